@@ -2,17 +2,17 @@
 
 #include "platform/services.h"
 
-#include <QApplication>
-#include <QWidget>
-
 namespace Util {
+
+EventLog &eventLog()
+{
+    static EventLog log;
+    return log;
+}
 
 void Write(const QString &text)
 {
-    // The event-log windows live above this folder; they are found by class name.
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("MainWindow"))
-            QMetaObject::invokeMethod(w, "insertLogRow", Qt::DirectConnection, Q_ARG(QString, text));
+    emit eventLog().written(text);
     platform::log().DebugMessageMBS(text);
 }
 

@@ -2,10 +2,20 @@
 // system's diagnostic log.
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace Util {
 
 void Write(const QString &text);
+
+// Carries each written line to the event-log windows, which connect to it.
+class EventLog : public QObject {
+    Q_OBJECT
+signals:
+    void written(const QString &text);
+};
+
+EventLog &eventLog();
 
 } // namespace Util

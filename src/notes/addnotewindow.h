@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/singleinstance.h"
+#include "printing/palette.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -63,9 +64,16 @@ public:
 
 private:
     friend class SingleInstance<AddNoteWindow>;
+    friend void OpenNoteWindow(Flow flow, const PaletteFields &palette);
     AddNoteWindow();
     // The print with note (noteprint.cpp).
     void PrintWithNote(Flow flow);
     bool printing_ = false;
     bool bringingForward_ = false;
+    // The palette's fields that the print with note fills.
+    PaletteFields palette_;
 };
+
+// The palette's two "W/Date+Note" buttons: remember the application in front, come forward
+// and open the note window with the "Add Note" button of flow, printing through palette.
+void OpenNoteWindow(AddNoteWindow::Flow flow, const PaletteFields &palette);

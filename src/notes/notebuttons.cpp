@@ -3,17 +3,15 @@
 #include "common/module1.h"
 #include "notes/addnotewindow.h"
 #include "platform/services.h"
-#include "shell/tapsel.h"
 
-namespace {
-
-void OpenNoteWindow(AddNoteWindow::Flow flow)
+void OpenNoteWindow(AddNoteWindow::Flow flow, const PaletteFields &palette)
 {
     platform::Processes &p = platform::processes();
     Module1::FrontMostApp = p.GetFrontProcessCreator();
     p.BringProcessFront();
     const bool fresh = !AddNoteWindow::exists();
     AddNoteWindow &window = AddNoteWindow::instance();
+    window.palette_ = palette;
     const QSize screen = platform::framework().mainScreenSize();
     auto place = [&] { window.Place(screen.height() - 700, screen.width() - 350); };
     // Before its first showing the window manager places a window frame and all; after it,
@@ -29,9 +27,3 @@ void OpenNoteWindow(AddNoteWindow::Flow flow)
     window.AddNotePrMultButton->setVisible(!oneCopy);
     window.AddNoteButton->setVisible(oneCopy);
 }
-
-} // namespace
-
-void Tapsel::PrintOneCopyWNote_Action() { OpenNoteWindow(AddNoteWindow::Flow::OneCopy); }
-
-void Tapsel::PrintMultipleCopiesWNote_Action() { OpenNoteWindow(AddNoteWindow::Flow::Dialogs); }

@@ -10,7 +10,6 @@
 #include "printing/messages.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
-#include "shell/tapsel.h"
 
 #include <QScopeGuard>
 #include <memory>
@@ -70,11 +69,11 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     if (check == CopyCheck::NoText) {
         framework().beep();
         NoSelectedTextWarning::Show(noTextMessage);
-        Tapsel::instance().hide();
+        palette_.window->hide();
         return;
     }
 
-    Tapsel &palette = Tapsel::instance();
+    const PaletteFields &palette = palette_;
     palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
     const QString note = EditField3->toPlainText().replace(QChar('\n'), QChar('\r'));
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));

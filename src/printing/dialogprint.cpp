@@ -3,26 +3,27 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
+#include "platform/timer.h"
 #include "platform/wastefield.h"
 #include "printing/composition.h"
 #include "printing/messages.h"
+#include "printing/palette.h"
 #include "printing/printoutput.h"
-#include "shell/tapsel.h"
 
 using namespace platform;
 
-void Tapsel::PMPrintMultpleCopiesNoStamp_Action()
+void PrintCommands::PMPrintMultpleCopiesNoStamp_Action()
 {
     SaveUserClipboard();
     PrintMultipleCopiesNoStampTimer1->setMode(1);
 }
 
-void Tapsel::PrintMultipleCopiesNoStampTimer1_Action()
+void PrintCommands::PrintMultipleCopiesNoStampTimer1_Action()
 {
     RequestCopy(*PrintMultipleCopiesNoStampTimer2);
 }
 
-void Tapsel::PrintThroughPrintDialog(platform::StyledTextField &field)
+void PrintCommands::PrintThroughPrintDialog(platform::StyledTextField &field)
 {
     auto context = print().printDialog(nullptr);
     if (!context)
@@ -30,7 +31,7 @@ void Tapsel::PrintThroughPrintDialog(platform::StyledTextField &field)
     PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
 }
 
-void Tapsel::PrintMultipleCopiesNoStampTimer2_Action()
+void PrintCommands::PrintMultipleCopiesNoStampTimer2_Action()
 {
     if (WarnUnlessPrintable(Messages::kNoTextSelected, false))
         return;

@@ -3,12 +3,13 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
+#include "platform/timer.h"
 #include "platform/wastefield.h"
 #include "printing/capture.h"
 #include "printing/composition.h"
 #include "printing/messages.h"
+#include "printing/palette.h"
 #include "printing/printoutput.h"
-#include "shell/tapsel.h"
 
 using namespace platform;
 
@@ -24,7 +25,7 @@ bool isTextFormat(const QString &mime)
 
 } // namespace
 
-void Tapsel::SaveUserClipboard()
+void PrintCommands::SaveUserClipboard()
 {
     Clipboard &cb = clipboard();
     // Anything besides plain text (a file list, a private type) is the user's data too.
@@ -40,7 +41,7 @@ void Tapsel::SaveUserClipboard()
     }
 }
 
-void Tapsel::RestoreSavedClipboard()
+void PrintCommands::RestoreSavedClipboard()
 {
     saveoldClipboardWASTEfield->setSelStart(0);
     saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
@@ -48,7 +49,7 @@ void Tapsel::RestoreSavedClipboard()
     saveoldClipboardWASTEfield->setText(QString());
 }
 
-void Tapsel::RequestCopy(platform::Timer &next)
+void PrintCommands::RequestCopy(platform::Timer &next)
 {
     const QString lastJob = SaveLastJobWASTEfield->Text();
     if (!lastJob.isEmpty())
@@ -66,15 +67,15 @@ void Tapsel::RequestCopy(platform::Timer &next)
     next.setMode(1);
 }
 
-void Tapsel::PMPrintOneCopyNoStamp_Action()
+void PrintCommands::PMPrintOneCopyNoStamp_Action()
 {
     SaveUserClipboard();
     PrintNoStampTimer1->setMode(1);
 }
 
-void Tapsel::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
+void PrintCommands::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
 
-bool Tapsel::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText)
+bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText)
 {
     Clipboard &cb = clipboard();
     Processes &p = processes();
@@ -85,7 +86,7 @@ bool Tapsel::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNo
         RestoreSavedClipboard();
         framework().beep();
         framework().messageBox(noSelection);
-        hide();
+        window->hide();
         p.SetProcessWithCreatorFront(Module1::FrontMostApp);
         return true;
     }
@@ -106,13 +107,13 @@ bool Tapsel::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNo
         if (frontAgainOnNoText)
             p.BringProcessFront();
         RestoreSavedClipboard();
-        hide();
+        window->hide();
         return true;
     }
     return false;
 }
 
-void Tapsel::TakeCopyAsDocument()
+void PrintCommands::TakeCopyAsDocument()
 {
     Clipboard &cb = clipboard();
     EditField1->setTextAndStyl(cb.text(), cb.styl());
@@ -120,7 +121,7 @@ void Tapsel::TakeCopyAsDocument()
     cb.close();
 }
 
-void Tapsel::PrintNoStampTimer2_Action()
+void PrintCommands::PrintNoStampTimer2_Action()
 {
     static const QString noSelection = Messages::kNothingSelected + QStringLiteral("\r\r");
     if (WarnUnlessPrintable(noSelection, true))

@@ -7,9 +7,9 @@
 #include "printing/commandclock.h"
 #include "printing/composition.h"
 #include "printing/messages.h"
+#include "printing/palette.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
-#include "shell/tapsel.h"
 
 #include <memory>
 
@@ -19,7 +19,7 @@ namespace {
 
 enum class Copies { One, Multiple };
 
-void PrintStamped(Tapsel &palette, Copies copies)
+void PrintStamped(const PaletteFields &palette, Copies copies)
 {
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
@@ -48,7 +48,7 @@ void PrintStamped(Tapsel &palette, Copies copies)
         framework().beep();
         p.BringProcessFront();
         NoSelectedTextWarning::Show(noTextMessage);
-        palette.hide();
+        palette.window->hide();
         return;
     }
 
@@ -69,6 +69,6 @@ void PrintStamped(Tapsel &palette, Copies copies)
 
 } // namespace
 
-void Tapsel::PMPrintOneCopy_Action() { PrintStamped(*this, Copies::One); }
+void PrintCommands::PMPrintOneCopy_Action() { PrintStamped(*this, Copies::One); }
 
-void Tapsel::PMPrintMultipleCopies_Action() { PrintStamped(*this, Copies::Multiple); }
+void PrintCommands::PMPrintMultipleCopies_Action() { PrintStamped(*this, Copies::Multiple); }

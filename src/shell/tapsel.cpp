@@ -1,12 +1,15 @@
 #include "shell/tapsel.h"
 #include "common/windowsetup.h"
 
+#include "notes/addnotewindow.h"
 #include "platform/globalhotkey.h"
 #include "platform/points.h"
 #include "platform/styledtextfield.h"
 #include "platform/wastefield.h"
+#include "prefs/preferenceswindow.h"
 #include "shell/menu.h"
 #include "shell/pictures.h"
+#include "triggers/palettelink.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -56,7 +59,30 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     setObjectName(QStringLiteral("Tapsel"));
     Layout();
     CreateControls();
+    commands_ = std::make_unique<PrintCommands>(Fields());
+    PaletteLink link;
+    link.PMPrintOneCopyNoStamp = PMPrintOneCopyNoStamp;
+    link.PMPrintMultpleCopiesNoStamp = PMPrintMultpleCopiesNoStamp;
+    link.printTimers = {PrintNoStampTimer1, PrintNoStampTimer2, PrintMultipleCopiesNoStampTimer1,
+                        PrintMultipleCopiesNoStampTimer2};
+    link.FileQuit = FileQuit();
+    SetPaletteLink(link);
     Open();
+}
+
+PaletteFields Tapsel::Fields()
+{
+    PaletteFields f;
+    f.window = this;
+    f.EditField1 = EditField1;
+    f.EditField2 = EditField2;
+    f.saveoldClipboardWASTEfield = saveoldClipboardWASTEfield;
+    f.SaveLastJobWASTEfield = SaveLastJobWASTEfield;
+    f.PrintNoStampTimer1 = PrintNoStampTimer1;
+    f.PrintNoStampTimer2 = PrintNoStampTimer2;
+    f.PrintMultipleCopiesNoStampTimer1 = PrintMultipleCopiesNoStampTimer1;
+    f.PrintMultipleCopiesNoStampTimer2 = PrintMultipleCopiesNoStampTimer2;
+    return f;
 }
 
 void Tapsel::Layout()
@@ -195,5 +221,32 @@ QAction *Tapsel::EditCopy() const { return menuItem("EditCopy"); }
 QAction *Tapsel::EditPaste() const { return menuItem("EditPaste"); }
 QAction *Tapsel::EditClear() const { return menuItem("EditClear"); }
 QAction *Tapsel::AboutTapsel() const { return menuItem("AboutTapsel"); }
+
+// The handlers live with the code they run; the window hands them its fields.
+void Tapsel::SaveUserClipboard() { commands_->SaveUserClipboard(); }
+void Tapsel::RestoreSavedClipboard() { commands_->RestoreSavedClipboard(); }
+void Tapsel::PMPrintOneCopyNoStamp_Action() { commands_->PMPrintOneCopyNoStamp_Action(); }
+void Tapsel::PrintNoStampTimer1_Action() { commands_->PrintNoStampTimer1_Action(); }
+void Tapsel::PrintNoStampTimer2_Action() { commands_->PrintNoStampTimer2_Action(); }
+void Tapsel::PMPrintMultpleCopiesNoStamp_Action()
+{
+    commands_->PMPrintMultpleCopiesNoStamp_Action();
+}
+void Tapsel::PrintMultipleCopiesNoStampTimer1_Action()
+{
+    commands_->PrintMultipleCopiesNoStampTimer1_Action();
+}
+void Tapsel::PrintMultipleCopiesNoStampTimer2_Action()
+{
+    commands_->PrintMultipleCopiesNoStampTimer2_Action();
+}
+void Tapsel::PMPrintOneCopy_Action() { commands_->PMPrintOneCopy_Action(); }
+void Tapsel::PMPrintMultipleCopies_Action() { commands_->PMPrintMultipleCopies_Action(); }
+void Tapsel::PrintOneCopyWNote_Action() { OpenNoteWindow(AddNoteWindow::Flow::OneCopy, Fields()); }
+void Tapsel::PrintMultipleCopiesWNote_Action()
+{
+    OpenNoteWindow(AddNoteWindow::Flow::Dialogs, Fields());
+}
+void Tapsel::PreferencesPushButton_Action() { PreferencesWindow::showWindow(); }
 
 void Tapsel::closeEvent(QCloseEvent *event) { QWidget::closeEvent(event); }

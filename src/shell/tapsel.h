@@ -3,9 +3,11 @@
 // It hides itself when it opens; the triggers push its buttons from code.
 #pragma once
 
+#include "printing/palette.h"
 #include "shell/timers.h"
 
 #include <QWidget>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -71,7 +73,6 @@ class Tapsel : public QWidget {
     void PMPrintMultpleCopiesNoStamp_Action();
     void PrintMultipleCopiesNoStampTimer1_Action();
     void PrintMultipleCopiesNoStampTimer2_Action();
-    void PrintThroughPrintDialog(platform::StyledTextField &field);
     // Stamped commands.
     void PMPrintOneCopy_Action();
     void PMPrintMultipleCopies_Action();
@@ -89,10 +90,8 @@ class Tapsel : public QWidget {
     void Layout();
     void CreateControls();
     void Open();
-    // Timer 1 of both timer-driven commands; arms the given timer 2.
-    void RequestCopy(platform::Timer &next);
-    // Timer 2 of both: the three warnings, in their order; true when one was given.
-    bool WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText);
-    // The copied text and runs into the document field, an empty block field.
-    void TakeCopyAsDocument();
+    // The fields the print commands and the note window use.
+    PaletteFields Fields();
+    // The handlers of the print commands (printing/), on this window's fields.
+    std::unique_ptr<PrintCommands> commands_;
 };

@@ -4,7 +4,7 @@
 #include "common/util.h"
 #include "platform/services.h"
 #include "prefs/preferenceswindow.h"
-#include "shell/tapsel.h"
+#include "triggers/palettelink.h"
 #include "triggers/pendingprint.h"
 
 #include <QPushButton>
@@ -40,15 +40,18 @@ QString printable(quint32 code)
 
 // Sets the Dock's one-shot choice (if any) and pushes a print button, unless a print is
 // still under way; false when nothing started.
-bool startPrint(QPushButton *Tapsel::*button, bool *dockChoice = nullptr)
+bool startPrint(QPointer<QPushButton> PaletteLink::*button, bool *dockChoice = nullptr)
 {
     if (PrintPending()) {
         Util::Write(QString::fromLatin1(kPrintPendingLine));
         return false;
     }
+    QPushButton *target = paletteLink().*button;
+    if (!target)
+        return false;
     if (dockChoice)
         *dockChoice = true;
-    (Tapsel::instance().*button)->click();
+    target->click();
     return true;
 }
 
@@ -86,9 +89,9 @@ bool MyCarbonApplicationEventsMBS::ProcessCommand(int first, quint32 code, quint
         return false;
     const auto is = [code](const char *c) { return code == OSTypeFromStringMBS(QLatin1String(c)); };
     if (is("Tes1"))
-        return startPrint(&Tapsel::PMPrintMultpleCopiesNoStamp, &Module1::DockPageSetUpPref);
+        return startPrint(&PaletteLink::PMPrintMultpleCopiesNoStamp, &Module1::DockPageSetUpPref);
     if (is("Tes2"))
-        return startPrint(&Tapsel::PMPrintMultpleCopiesNoStamp, &Module1::DockPrintDialogPref);
+        return startPrint(&PaletteLink::PMPrintMultpleCopiesNoStamp, &Module1::DockPrintDialogPref);
     if (is("Tes3")) {
         PreferencesWindow::showWindow();
         return true;
@@ -98,6 +101,6 @@ bool MyCarbonApplicationEventsMBS::ProcessCommand(int first, quint32 code, quint
         return true;
     }
     if (is("Test"))
-        return startPrint(&Tapsel::PMPrintOneCopyNoStamp);
+        return startPrint(&PaletteLink::PMPrintOneCopyNoStamp);
     return false;
 }

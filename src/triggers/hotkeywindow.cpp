@@ -5,7 +5,7 @@
 #include "platform/globalhotkey.h"
 #include "platform/points.h"
 #include "platform/services.h"
-#include "shell/tapsel.h"
+#include "triggers/palettelink.h"
 #include "triggers/pendingprint.h"
 
 #include <QPushButton>
@@ -56,9 +56,10 @@ void HotKeyWindow::GlobalHotKey1_HotKeyReleased(int value)
         Util::Write(QString::fromLatin1(kPrintPendingLine));
         return;
     }
-    Tapsel &palette = Tapsel::instance();
-    if (Module1::ViewPageSetUp || Module1::ViewPrinterDialog)
-        palette.PMPrintMultpleCopiesNoStamp->click();
-    else
-        palette.PMPrintOneCopyNoStamp->click();
+    const PaletteLink &palette = paletteLink();
+    QPushButton *button = Module1::ViewPageSetUp || Module1::ViewPrinterDialog
+                              ? palette.PMPrintMultpleCopiesNoStamp
+                              : palette.PMPrintOneCopyNoStamp;
+    if (button)
+        button->click();
 }

@@ -1,9 +1,10 @@
 #include "triggers/mainwindow.h"
+#include "common/util.h"
 #include "common/windowsetup.h"
 
 #include "platform/points.h"
-#include "shell/menu.h"
 #include "triggers/dockevents.h"
+#include "triggers/palettelink.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -27,6 +28,7 @@ MainWindow::MainWindow() : QWidget(nullptr)
     PushButton1->setGeometry(ptRect(711, 16, 69, 20));
     PushButton1->setFont(classicFont(QStringLiteral("System"), 12));
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Action);
+    connect(&Util::eventLog(), &Util::EventLog::written, this, &MainWindow::insertLogRow);
     Open();
 }
 
@@ -43,5 +45,6 @@ void MainWindow::insertLogRow(const QString &text) { List->insertItem(0, text); 
 // Quits as the menu's Quit does.
 void MainWindow::PushButton1_Action()
 {
-    Menu::instance().item(QStringLiteral("FileQuit"))->trigger();
+    if (QAction *quit = paletteLink().FileQuit)
+        quit->trigger();
 }

@@ -22,8 +22,8 @@ public:
     QListWidget *List;
     QPushButton *PushButton1;
 
-    // A new row at the top of List (the event log's Util.Write finds it by name).
-    Q_INVOKABLE void insertLogRow(const QString &text);
+    // A new row at the top of List, for each line the event log writes.
+    void insertLogRow(const QString &text);
 
     void PushButton1_Action();
 
