@@ -37,7 +37,11 @@ for script in "$root"/tests/e2e/e2e_*.sh; do
     mkdir -p "$TAPSEL_E2E_TMP"
     rm -f "$TAPSEL_PDF_OUT"
     echo "=== $name"
-    if timeout 600 bash "$script" >"$tmp/$name.log" 2>&1; then
+    # timeout runs the script in a process group of its own; whatever the script left
+    # running goes with that group below, and nothing else does.
+    timeout 600 bash "$script" >"$tmp/$name.log" 2>&1 &
+    group=$!
+    if wait "$group"; then
         echo "    ok"
         passed=$((passed + 1))
     else
@@ -47,8 +51,7 @@ for script in "$root"/tests/e2e/e2e_*.sh; do
         failures+=("$name")
     fi
     # Nothing a script left running may leak into the next one.
-    pkill -f "$build/tapsel" 2>/dev/null || true
-    pkill -f "$build/tests/tapsel_driver" 2>/dev/null || true
+    kill -- -"$group" 2>/dev/null || true
 done
 
 echo "e2e: $passed passed, $failed failed"
