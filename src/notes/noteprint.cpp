@@ -49,30 +49,14 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     std::unique_ptr<PageSetup> setup;
     if (flow == Flow::Dialogs)
         setup = print().newPageSetup();
-    const QString noTextMessage = Messages::kNothingSelected;
-    const QString previousText = cb.text();
+    CaptureWay way;
+    way.waitCount = flow == Flow::OneCopy ? 200000 : 100000;
+    way.noTextMessage = Messages::kNothingSelected;
+    way.toRecordedFront = true;
+    if (!CaptureSelection(way, *palette_.window))
+        return;
 
     Processes &p = processes();
-    p.SetProcessWithCreatorFront(Module1::FrontMostApp);
-    const QString front = p.GetFrontProcessCreator();
-    if (Module1::TextEquals(front, p.GetMyCreator())) {
-        framework().beep();
-        framework().messageBox(Messages::kNotActive);
-        return;
-    }
-    PostCopyKeystroke();
-    CountedWait(WaitLimit(front, flow == Flow::OneCopy ? 200000 : 100000));
-
-    const CopyCheck check = CheckCopy(previousText);
-    if (RefuseEmptyOrSameCopy(check, noTextMessage))
-        return;
-    if (check == CopyCheck::NoText) {
-        framework().beep();
-        NoSelectedTextWarning::Show(noTextMessage);
-        palette_.window->hide();
-        return;
-    }
-
     const PaletteFields &palette = palette_;
     palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
     const QString note = EditField3->toPlainText().replace(QChar('\n'), QChar('\r'));

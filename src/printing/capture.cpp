@@ -3,6 +3,9 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "printing/messages.h"
+#include "printing/warningwindow.h"
+
+#include <QWidget>
 
 void PostCopyKeystroke()
 {
@@ -64,5 +67,42 @@ bool RefuseEmptyOrSameCopy(CopyCheck check, const QString &noTextMessage)
         return false;
     }
     p.SetProcessWithCreatorFront(Module1::FrontMostApp);
+    return true;
+}
+
+bool RefuseWhenTapselInFront(const QString &front)
+{
+    if (!Module1::TextEquals(front, platform::processes().GetMyCreator()))
+        return false;
+    platform::framework().beep();
+    platform::framework().messageBox(Messages::kNotActive);
+    return true;
+}
+
+bool CaptureSelection(const CaptureWay &way, QWidget &palette)
+{
+    platform::Processes &p = platform::processes();
+    const QString previousText = platform::clipboard().text();
+    if (way.toRecordedFront)
+        p.SetProcessWithCreatorFront(Module1::FrontMostApp);
+    const QString front = p.GetFrontProcessCreator();
+    if (RefuseWhenTapselInFront(front))
+        return false;
+    if (!way.toRecordedFront)
+        Module1::FrontMostApp = p.GetFrontProcessCreator();
+    PostCopyKeystroke();
+    CountedWait(WaitLimit(front, way.waitCount));
+
+    const CopyCheck check = CheckCopy(previousText);
+    if (RefuseEmptyOrSameCopy(check, way.noTextMessage))
+        return false;
+    if (check == CopyCheck::NoText) {
+        platform::framework().beep();
+        if (!way.toRecordedFront)
+            p.BringProcessFront();
+        NoSelectedTextWarning::Show(way.noTextMessage);
+        palette.hide();
+        return false;
+    }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Command down, "C" (key code 8) down and up, Command up, to the front application.
 void PostCopyKeystroke();
 
@@ -23,3 +25,21 @@ CopyCheck CheckCopy(const QString &previousText);
 // message, the sentinel "1" on the clipboard after the second, the front handed back.
 // True when check was one of them.
 bool RefuseEmptyOrSameCopy(CopyCheck check, const QString &noTextMessage);
+
+// Tapsel itself in front: there is no selection of another program to copy. Beeps and asks
+// the user to click the window to print from; true when front is Tapsel.
+bool RefuseWhenTapselInFront(const QString &front);
+
+// The ways the stamped and note commands' captures differ.
+struct CaptureWay {
+    long waitCount = 200000; // for any application but "MSIE"
+    QString noTextMessage;
+    // The note command hands the front back to the application it recorded and warns from
+    // there; the stamped commands record the application in front and come forward to warn.
+    bool toRecordedFront = false;
+};
+
+// The capture whole: the Copy keystroke to the front application, the counted wait, the
+// checks and their refusals and warnings (palette hidden after the no-text one). True when
+// the clipboard holds new text to print.
+bool CaptureSelection(const CaptureWay &way, QWidget &palette);

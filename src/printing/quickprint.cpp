@@ -55,11 +55,8 @@ void PrintCommands::RequestCopy(platform::Timer &next)
     if (!lastJob.isEmpty())
         Module1::SaveOldText = lastJob;
     Processes &p = processes();
-    if (Module1::TextEquals(p.GetFrontProcessCreator(), p.GetMyCreator())) {
-        framework().beep();
-        framework().messageBox(Messages::kNotActive);
+    if (RefuseWhenTapselInFront(p.GetFrontProcessCreator()))
         return;
-    }
     Module1::FrontMostApp = p.GetFrontProcessCreator();
     PostCopyKeystroke();
     SaveLastJobWASTEfield->setText(QString());

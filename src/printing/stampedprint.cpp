@@ -26,32 +26,13 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
     std::unique_ptr<PageSetup> setup;
     if (copies == Copies::Multiple)
         setup = print().newPageSetup();
-    const QString noTextMessage =
+    CaptureWay way;
+    way.noTextMessage =
         copies == Copies::One ? Messages::kNothingSelected : Messages::kNoTextSelected;
-    const QString previousText = cb.text();
+    if (!CaptureSelection(way, *palette.window))
+        return;
 
     Processes &p = processes();
-    const QString front = p.GetFrontProcessCreator();
-    if (Module1::TextEquals(front, p.GetMyCreator())) {
-        framework().beep();
-        framework().messageBox(Messages::kNotActive);
-        return;
-    }
-    Module1::FrontMostApp = p.GetFrontProcessCreator();
-    PostCopyKeystroke();
-    CountedWait(WaitLimit(front, 200000));
-
-    const CopyCheck check = CheckCopy(previousText);
-    if (RefuseEmptyOrSameCopy(check, noTextMessage))
-        return;
-    if (check == CopyCheck::NoText) {
-        framework().beep();
-        p.BringProcessFront();
-        NoSelectedTextWarning::Show(noTextMessage);
-        palette.window->hide();
-        return;
-    }
-
     palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
     palette.EditField2->setText(StampText(commandTime));
     cb.close();
