@@ -107,9 +107,7 @@ TEST_F(AppTest, EveryQuitCommandQuitsOnceThroughTheSameSteps)
     };
     const QString event = QStringLiteral("HandleAppleEvent: aevt quit");
     const Path paths[] = {
-        {"menu Quit",
-         [] { Menu::instance().item(QStringLiteral("FileQuit"))->trigger(); },
-         {"App.Close"}},
+        {"menu Quit", [] { Menu::instance().FileQuit->trigger(); }, {"App.Close"}},
         {"tray Quit", [this] { fx().dock.appItems.last()->trigger(); }, {"App.Close"}},
         {"event-log Quit button",
          [] { MainWindow::instance().PushButton1->click(); },
@@ -202,8 +200,8 @@ TEST_F(AppTest, AboutWindowShowsThePictureReadOnce)
 
 TEST_F(AppTest, MenuCommandsOpenTheirWindowsAndAreEnabledWheneverMenusShow)
 {
-    QAction *about = Menu::instance().item(QStringLiteral("AboutTapsel"));
-    QAction *prefs = Menu::instance().item(QStringLiteral("FilePreferences"));
+    QAction *about = Menu::instance().AboutTapsel;
+    QAction *prefs = Menu::instance().FilePreferences;
     about->setEnabled(false);
     prefs->setEnabled(false);
     app->EnableMenuItems();

@@ -278,19 +278,21 @@ TEST_F(Palette, MenuBarHasItsMenusAndItemsInOrder)
         const char *name, *text, *shortcut;
         QAction::MenuRole role;
         bool separator;
+        QAction *Menu::*member;
     };
     const QList<std::pair<const char *, QList<Item>>> menus = {
         {"File",
-         {{"FilePreferences", "Preferences", "", QAction::PreferencesRole, false},
-          {"FileQuit", "Quit", "Ctrl+Q", QAction::QuitRole, false}}},
+         {{"FilePreferences", "Preferences", "", QAction::PreferencesRole, false,
+           &Menu::FilePreferences},
+          {"FileQuit", "Quit", "Ctrl+Q", QAction::QuitRole, false, &Menu::FileQuit}}},
         {"Edit",
-         {{"EditUndo", "Undo", "Ctrl+Z", QAction::NoRole, false},
-          {"UntitledMenu1", "", "", QAction::NoRole, true},
-          {"EditCut", "Cut", "Ctrl+X", QAction::NoRole, false},
-          {"EditCopy", "Copy", "Ctrl+C", QAction::NoRole, false},
-          {"EditPaste", "Paste", "Ctrl+V", QAction::NoRole, false},
-          {"EditClear", "Clear", "", QAction::NoRole, false},
-          {"AboutTapsel", "About Tapsel...", "", QAction::AboutRole, false}}},
+         {{"EditUndo", "Undo", "Ctrl+Z", QAction::NoRole, false, &Menu::EditUndo},
+          {"UntitledMenu1", "", "", QAction::NoRole, true, &Menu::UntitledMenu1},
+          {"EditCut", "Cut", "Ctrl+X", QAction::NoRole, false, &Menu::EditCut},
+          {"EditCopy", "Copy", "Ctrl+C", QAction::NoRole, false, &Menu::EditCopy},
+          {"EditPaste", "Paste", "Ctrl+V", QAction::NoRole, false, &Menu::EditPaste},
+          {"EditClear", "Clear", "", QAction::NoRole, false, &Menu::EditClear},
+          {"AboutTapsel", "About Tapsel...", "", QAction::AboutRole, false, &Menu::AboutTapsel}}},
     };
     Menu &menu = Menu::instance();
     const QList<QMenu *> bar = {menu.UntitledMenu2, menu.UntitledMenu0};
@@ -310,11 +312,11 @@ TEST_F(Palette, MenuBarHasItsMenusAndItemsInOrder)
             }
             EXPECT_EQ(actions[i]->shortcut(), QKeySequence(QLatin1String(want.shortcut)));
             EXPECT_EQ(actions[i]->menuRole(), want.role);
-            EXPECT_EQ(menu.item(QLatin1String(want.name)), actions[i]);
+            EXPECT_EQ(menu.*want.member, actions[i]);
         }
     }
-    EXPECT_EQ(Tapsel::instance().FilePreferences(), menu.item("FilePreferences"));
-    EXPECT_EQ(Tapsel::instance().AboutTapsel(), menu.item("AboutTapsel"));
+    EXPECT_EQ(Tapsel::instance().FilePreferences(), menu.FilePreferences);
+    EXPECT_EQ(Tapsel::instance().AboutTapsel(), menu.AboutTapsel);
 }
 
 TEST_F(Palette, EditItemsActOnTheFocusedTextField)
@@ -328,8 +330,8 @@ TEST_F(Palette, EditItemsActOnTheFocusedTextField)
     if (QApplication::focusWidget() != &field)
         GTEST_SKIP() << "no keyboard focus on this platform";
     field.setSelection(1, 1);
-    Menu::instance().item("EditClear")->trigger();
+    Menu::instance().EditClear->trigger();
     EXPECT_EQ(field.text(), "ac");
-    Menu::instance().item("EditUndo")->trigger();
+    Menu::instance().EditUndo->trigger();
     EXPECT_EQ(field.text(), "abc");
 }

@@ -50,13 +50,10 @@ App *App::instance() { return theApp; }
 
 void App::BindMenuHandlers()
 {
-    connect(menu->item(QStringLiteral("AboutTapsel")), &QAction::triggered, this,
-            &App::AboutTapsel_Action);
-    connect(menu->item(QStringLiteral("FilePreferences")), &QAction::triggered, this,
-            &App::FilePreferences_Action);
+    connect(menu->AboutTapsel, &QAction::triggered, this, &App::AboutTapsel_Action);
+    connect(menu->FilePreferences, &QAction::triggered, this, &App::FilePreferences_Action);
     // Later, so that the menu or button that asked has finished with itself.
-    connect(menu->item(QStringLiteral("FileQuit")), &QAction::triggered, this, &App::Quit,
-            Qt::QueuedConnection);
+    connect(menu->FileQuit, &QAction::triggered, this, &App::Quit, Qt::QueuedConnection);
 }
 
 void App::Open()
@@ -79,8 +76,8 @@ void App::Close()
 void App::EnableMenuItems()
 {
     const Menu &bar = menu ? *menu : Menu::instance();
-    bar.item(QStringLiteral("AboutTapsel"))->setEnabled(true);
-    bar.item(QStringLiteral("FilePreferences"))->setEnabled(true);
+    bar.AboutTapsel->setEnabled(true);
+    bar.FilePreferences->setEnabled(true);
 }
 
 bool App::HandleAppleEvent(const QString &eventClass, const QString &eventID)

@@ -60,48 +60,38 @@ Menu::Menu() : QMenuBar(nullptr)
     setObjectName(QStringLiteral("Menu"));
     UntitledMenu2 = addMenu(QStringLiteral("File"));
     UntitledMenu2->setObjectName(QStringLiteral("UntitledMenu2"));
-    addItem(UntitledMenu2, "FilePreferences", QStringLiteral("Preferences"), {},
-            QAction::PreferencesRole);
+    FilePreferences = addItem(UntitledMenu2, "FilePreferences", QStringLiteral("Preferences"), {},
+                              QAction::PreferencesRole);
     // Quit is the application object's to carry out (it closes every window first).
-    addItem(UntitledMenu2, "FileQuit", QStringLiteral("Quit"), QStringLiteral("Ctrl+Q"),
-            QAction::QuitRole);
+    FileQuit = addItem(UntitledMenu2, "FileQuit", QStringLiteral("Quit"), QStringLiteral("Ctrl+Q"),
+                       QAction::QuitRole);
 
     UntitledMenu0 = addMenu(QStringLiteral("Edit"));
     UntitledMenu0->setObjectName(QStringLiteral("UntitledMenu0"));
-    addItem(UntitledMenu0, "EditUndo", QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"),
-            QAction::NoRole);
-    QAction *sep = UntitledMenu0->addSeparator();
-    sep->setObjectName(QStringLiteral("UntitledMenu1"));
-    sep->setMenuRole(QAction::NoRole);
-    addItem(UntitledMenu0, "EditCut", QStringLiteral("Cut"), QStringLiteral("Ctrl+X"),
-            QAction::NoRole);
-    addItem(UntitledMenu0, "EditCopy", QStringLiteral("Copy"), QStringLiteral("Ctrl+C"),
-            QAction::NoRole);
-    addItem(UntitledMenu0, "EditPaste", QStringLiteral("Paste"), QStringLiteral("Ctrl+V"),
-            QAction::NoRole);
-    addItem(UntitledMenu0, "EditClear", QStringLiteral("Clear"), {}, QAction::NoRole);
-    const std::pair<const char *, const char *> edits[] = {{"EditUndo", "undo"},
-                                                           {"EditCut", "cut"},
-                                                           {"EditCopy", "copy"},
-                                                           {"EditPaste", "paste"},
-                                                           {"EditClear", nullptr}};
-    for (const auto &[name, slot] : edits)
-        connect(item(QLatin1String(name)), &QAction::triggered, this,
-                [slot] { editFocused(slot); });
-    addItem(UntitledMenu0, "AboutTapsel", QStringLiteral("About Tapsel..."), {},
-            QAction::AboutRole);
-}
-
-QAction *Menu::item(const QString &name) const
-{
-    for (QAction *a : findChildren<QAction *>())
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
+    EditUndo = addItem(UntitledMenu0, "EditUndo", QStringLiteral("Undo"), QStringLiteral("Ctrl+Z"),
+                       QAction::NoRole);
+    UntitledMenu1 = UntitledMenu0->addSeparator();
+    UntitledMenu1->setObjectName(QStringLiteral("UntitledMenu1"));
+    UntitledMenu1->setMenuRole(QAction::NoRole);
+    EditCut = addItem(UntitledMenu0, "EditCut", QStringLiteral("Cut"), QStringLiteral("Ctrl+X"),
+                      QAction::NoRole);
+    EditCopy = addItem(UntitledMenu0, "EditCopy", QStringLiteral("Copy"), QStringLiteral("Ctrl+C"),
+                       QAction::NoRole);
+    EditPaste = addItem(UntitledMenu0, "EditPaste", QStringLiteral("Paste"),
+                        QStringLiteral("Ctrl+V"), QAction::NoRole);
+    EditClear = addItem(UntitledMenu0, "EditClear", QStringLiteral("Clear"), {}, QAction::NoRole);
+    const std::pair<QAction *, const char *> edits[] = {{EditUndo, "undo"},
+                                                        {EditCut, "cut"},
+                                                        {EditCopy, "copy"},
+                                                        {EditPaste, "paste"},
+                                                        {EditClear, nullptr}};
+    for (const auto &[action, slot] : edits)
+        connect(action, &QAction::triggered, this, [slot] { editFocused(slot); });
+    AboutTapsel = addItem(UntitledMenu0, "AboutTapsel", QStringLiteral("About Tapsel..."), {},
+                          QAction::AboutRole);
 }
 
 QList<QAction *> Menu::applicationMenuItems() const
 {
-    return {item(QStringLiteral("AboutTapsel")), item(QStringLiteral("FilePreferences")),
-            item(QStringLiteral("FileQuit"))};
+    return {AboutTapsel, FilePreferences, FileQuit};
 }

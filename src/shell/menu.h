@@ -13,14 +13,21 @@ class Menu : public QMenuBar {
   public:
     static Menu &instance();
     static void destroy();
-    // An item by its name (FilePreferences, FileQuit, EditUndo, ..., AboutTapsel).
-    QAction *item(const QString &name) const;
     // The items the platform shows in the application menu: about, preferences, quit.
     QList<QAction *> applicationMenuItems() const;
 
     QMenu *UntitledMenu2; // File
     QMenu *UntitledMenu0; // Edit
+    QAction *FilePreferences;
+    QAction *FileQuit;
+    QAction *EditUndo;
+    QAction *UntitledMenu1; // the separator under Undo
+    QAction *EditCut;
+    QAction *EditCopy;
+    QAction *EditPaste;
+    QAction *EditClear;
+    QAction *AboutTapsel;
 
-  private:
+private:
     Menu();
 };

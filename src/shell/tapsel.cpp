@@ -28,8 +28,6 @@ QPointer<Tapsel> &thePalette()
     return p;
 }
 
-QAction *menuItem(const char *name) { return Menu::instance().item(QLatin1String(name)); }
-
 QString withBreaks(QString text) { return text.replace(QChar('\r'), QChar('\n')); }
 
 const QString kPrintOneHelp = QStringLiteral(
@@ -212,15 +210,15 @@ void Tapsel::CreateControls()
 
 void Tapsel::Open() { hide(); }
 
-QAction *Tapsel::FilePreferences() const { return menuItem("FilePreferences"); }
-QAction *Tapsel::FileQuit() const { return menuItem("FileQuit"); }
-QAction *Tapsel::EditUndo() const { return menuItem("EditUndo"); }
-QAction *Tapsel::UntitledMenu1() const { return menuItem("UntitledMenu1"); }
-QAction *Tapsel::EditCut() const { return menuItem("EditCut"); }
-QAction *Tapsel::EditCopy() const { return menuItem("EditCopy"); }
-QAction *Tapsel::EditPaste() const { return menuItem("EditPaste"); }
-QAction *Tapsel::EditClear() const { return menuItem("EditClear"); }
-QAction *Tapsel::AboutTapsel() const { return menuItem("AboutTapsel"); }
+QAction *Tapsel::FilePreferences() const { return Menu::instance().FilePreferences; }
+QAction *Tapsel::FileQuit() const { return Menu::instance().FileQuit; }
+QAction *Tapsel::EditUndo() const { return Menu::instance().EditUndo; }
+QAction *Tapsel::UntitledMenu1() const { return Menu::instance().UntitledMenu1; }
+QAction *Tapsel::EditCut() const { return Menu::instance().EditCut; }
+QAction *Tapsel::EditCopy() const { return Menu::instance().EditCopy; }
+QAction *Tapsel::EditPaste() const { return Menu::instance().EditPaste; }
+QAction *Tapsel::EditClear() const { return Menu::instance().EditClear; }
+QAction *Tapsel::AboutTapsel() const { return Menu::instance().AboutTapsel; }
 
 // The handlers live with the code they run; the window hands them its fields.
 void Tapsel::SaveUserClipboard() { commands_->SaveUserClipboard(); }
