@@ -1,18 +1,22 @@
-// At most one instance of a window class: made on first reference, gone when closed;
-// the next reference makes a fresh one.
+// At most one instance of a window class: made on first reference; by default gone when
+// closed, and the next reference makes a fresh one.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
-template <class W>
-class SingleInstance {
+// Whether closing the window deletes it (most windows) or only hides it (the palette and
+// the menu bar, which live as long as the application).
+enum class OnClose { Delete, Hide };
+
+template <class W, OnClose onClose = OnClose::Delete> class SingleInstance {
 public:
     static W &instance()
     {
         if (!pointer()) {
-            W *w = new W(); // owns itself: deleted when closed
-            w->setAttribute(Qt::WA_DeleteOnClose);
+            W *w = new W(); // owns itself
+            if (onClose == OnClose::Delete)
+                w->setAttribute(Qt::WA_DeleteOnClose);
             pointer() = w;
         }
         return *pointer();

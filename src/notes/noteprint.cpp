@@ -2,6 +2,7 @@
 // prints it followed by the note and the date-and-time stamp.
 #include "common/module1.h"
 #include "notes/addnotewindow.h"
+#include "platform/linebreaks.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
 #include "printing/capture.h"
@@ -59,7 +60,7 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     Processes &p = processes();
     const PaletteFields &palette = palette_;
     palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
-    const QString note = EditField3->toPlainText().replace(QChar('\n'), QChar('\r'));
+    const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     cb.close();
     if (flow == Flow::Dialogs)

@@ -1,5 +1,7 @@
 #include "platform/styl.h"
 
+#include "platform/linebreaks.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -47,8 +49,7 @@ FamilyTable &table()
 
 QString normalised(QString text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    text.replace(QChar('\n'), QChar('\r'));
+    text = toCarriageReturns(text);
     text.replace(QChar::ParagraphSeparator, QChar('\r'));
     text.replace(QChar::LineSeparator, QChar('\r'));
     text.replace(QChar::Nbsp, QChar(' '));

@@ -1,5 +1,6 @@
 #include "platform/styledtextfield.h"
 
+#include "platform/linebreaks.h"
 #include "platform/styl.h"
 
 #include <QTextCharFormat>
@@ -23,12 +24,7 @@ StyledTextField::StyledTextField(const QFont &ownStyle, QWidget *parent)
     });
 }
 
-QString StyledTextField::text() const
-{
-    QString t = toPlainText();
-    t.replace(QChar('\n'), QChar('\r'));
-    return t;
-}
+QString StyledTextField::text() const { return toCarriageReturns(toPlainText()); }
 
 QByteArray StyledTextField::styl() const
 {
@@ -37,8 +33,7 @@ QByteArray StyledTextField::styl() const
 
 void StyledTextField::fill(const QString &text)
 {
-    QString t = text;
-    t.replace(QChar('\r'), QChar('\n'));
+    const QString t = toLineFeeds(text);
     filling_ = true;
     document()->clear();
     // The field's own style, written out so that its runs report it.

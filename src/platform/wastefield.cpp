@@ -1,5 +1,6 @@
 #include "platform/wastefield.h"
 
+#include "platform/linebreaks.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -76,8 +77,7 @@ ClipboardContents WASTEfield::contents() const
     if (withText.size() == 1)
         joined.append(*plainOf(*withText.front()));
     else if (anyPlain)
-        joined.append({QString::fromLatin1(kTextMime),
-                       Text().replace(QChar('\r'), QChar('\n')).toUtf8()});
+        joined.append({QString::fromLatin1(kTextMime), toLineFeeds(Text()).toUtf8()});
     for (auto it = live.crbegin(); it != live.crend(); ++it)
         for (const ClipboardFormat &f : **it) {
             if (f.mime == QLatin1String(kTextMime))
@@ -114,18 +114,14 @@ QString WASTEfield::Text() const
     QString all;
     for (const ClipboardContents &p : pieces_)
         all += textOf(p);
-    all.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    all.replace(QChar('\n'), QChar('\r'));
-    return all;
+    return toCarriageReturns(all);
 }
 
 void WASTEfield::setText(const QString &text)
 {
     pieces_.clear();
     if (!text.isEmpty()) {
-        QString t = text;
-        t.replace(QChar('\r'), QChar('\n'));
-        pieces_.append({{QString::fromLatin1(kTextMime), t.toUtf8()}});
+        pieces_.append({{QString::fromLatin1(kTextMime), toLineFeeds(text).toUtf8()}});
     }
     selStart_ = selLength_ = 0;
 }

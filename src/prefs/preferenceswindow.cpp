@@ -2,6 +2,7 @@
 #include "common/windowsetup.h"
 
 #include "common/module1.h"
+#include "platform/linebreaks.h"
 #include "platform/points.h"
 #include "prefs/preferencefiles.h"
 
@@ -20,7 +21,7 @@ using platform::ptRect;
 
 namespace {
 
-QString withBreaks(QString text) { return text.replace(QChar('\r'), QChar('\n')); }
+QString withBreaks(const QString &text) { return platform::toLineFeeds(text); }
 
 const QString kPageSetUpCaption =
     QStringLiteral("View Page Setup and Print Dialog Boxes When Printing\r is Default View");

@@ -1,6 +1,7 @@
 #include "printing/warningwindow.h"
 #include "common/windowsetup.h"
 
+#include "platform/linebreaks.h"
 #include "platform/points.h"
 
 #include <QGuiApplication>
@@ -48,9 +49,7 @@ NoSelectedTextWarning &NoSelectedTextWarning::Show(const QString &message)
     NoSelectedTextWarning &w = SingleInstance<NoSelectedTextWarning>::instance();
     w.show();
     w.raise();
-    QString shown = message;
-    shown.replace(QChar('\r'), QChar('\n'));
-    w.EditField1Warning->setPlainText(shown);
+    w.EditField1Warning->setPlainText(platform::toLineFeeds(message));
     return w;
 }
 

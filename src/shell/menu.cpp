@@ -1,18 +1,15 @@
 #include "shell/menu.h"
 
+#include "common/singleinstance.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextEdit>
 
 namespace {
-QPointer<Menu> &theMenu()
-{
-    static QPointer<Menu> m;
-    return m;
-}
+using OneMenu = SingleInstance<Menu, OnClose::Hide>;
 
 QAction *addItem(QMenu *menu, const char *name, const QString &text, const QString &shortcut,
                  QAction::MenuRole role)
@@ -46,14 +43,9 @@ void editFocused(const char *slot)
 
 } // namespace
 
-Menu &Menu::instance()
-{
-    if (!theMenu())
-        theMenu() = new Menu();
-    return *theMenu();
-}
+Menu &Menu::instance() { return OneMenu::instance(); }
 
-void Menu::destroy() { delete theMenu().data(); }
+void Menu::destroy() { OneMenu::destroy(); }
 
 Menu::Menu() : QMenuBar(nullptr)
 {

@@ -3,6 +3,8 @@
 // tray icon's menu.
 #pragma once
 
+#include "common/singleinstance.h"
+
 #include <QMenuBar>
 
 class QAction;
@@ -29,5 +31,6 @@ class Menu : public QMenuBar {
     QAction *AboutTapsel;
 
 private:
+    friend class SingleInstance<Menu, OnClose::Hide>;
     Menu();
 };

@@ -1,8 +1,10 @@
 #include "shell/tapsel.h"
+#include "common/singleinstance.h"
 #include "common/windowsetup.h"
 
 #include "notes/addnotewindow.h"
 #include "platform/globalhotkey.h"
+#include "platform/linebreaks.h"
 #include "platform/points.h"
 #include "platform/styledtextfield.h"
 #include "platform/wastefield.h"
@@ -13,7 +15,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 using platform::classicFont;
@@ -22,13 +23,7 @@ using platform::ptRect;
 
 namespace {
 
-QPointer<Tapsel> &thePalette()
-{
-    static QPointer<Tapsel> p;
-    return p;
-}
-
-QString withBreaks(QString text) { return text.replace(QChar('\r'), QChar('\n')); }
+QString withBreaks(const QString &text) { return platform::toLineFeeds(text); }
 
 const QString kPrintOneHelp = QStringLiteral(
     "The three buttons under \"Print One Copy\" quickly print your selected text and eliminate "
@@ -41,16 +36,13 @@ const QString kPrintMultipleHelp = QStringLiteral(
 
 } // namespace
 
-Tapsel &Tapsel::instance()
-{
-    if (!thePalette())
-        thePalette() = new Tapsel();
-    return *thePalette();
-}
+using OnePalette = SingleInstance<Tapsel, OnClose::Hide>;
 
-bool Tapsel::exists() { return !thePalette().isNull(); }
+Tapsel &Tapsel::instance() { return OnePalette::instance(); }
 
-void Tapsel::destroy() { delete thePalette().data(); }
+bool Tapsel::exists() { return OnePalette::exists(); }
+
+void Tapsel::destroy() { OnePalette::destroy(); }
 
 Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
 {

@@ -3,6 +3,7 @@
 // It hides itself when it opens; the triggers push its buttons from code.
 #pragma once
 
+#include "common/singleinstance.h"
 #include "printing/palette.h"
 #include "shell/timers.h"
 
@@ -86,6 +87,7 @@ class Tapsel : public QWidget {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    friend class SingleInstance<Tapsel, OnClose::Hide>;
     Tapsel();
     void Layout();
     void CreateControls();

@@ -1,5 +1,6 @@
 #include "platform/linux/qtclipboard.h"
 
+#include "platform/linebreaks.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/styl.h"
 
@@ -68,9 +69,7 @@ QString withCarriageReturns(QString text)
 {
     while (text.endsWith(QChar(0)))
         text.chop(1);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    text.replace(QChar('\n'), QChar('\r'));
-    return text;
+    return toCarriageReturns(text);
 }
 
 QString decodeUtf8OrLatin1(QByteArrayView bytes)
@@ -429,13 +428,7 @@ void QtClipboard::offer(const ClipboardContents &contents)
         qWarning("Tapsel: could not take the clipboard");
 }
 
-void QtClipboard::setText(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QChar('\r'), QChar('\n'));
-    offer({{kPlain, t.toUtf8()}});
-}
+void QtClipboard::setText(const QString &text) { offer({{kPlain, toLineFeeds(text).toUtf8()}}); }
 
 void QtClipboard::setContents(const ClipboardContents &contents)
 {

@@ -1,5 +1,6 @@
 // The framework's small services over Qt: beep, the modal message, the yield point, web
 // addresses and the main screen's size in points.
+#include "platform/linebreaks.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/points.h"
 
@@ -28,9 +29,7 @@ public:
 
     void messageBox(const QString &text) override
     {
-        QString shown = text;
-        shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        shown.replace(QChar('\r'), QChar('\n'));
+        const QString shown = toLineFeeds(text);
         QMessageBox box(QMessageBox::Information, QStringLiteral("Tapsel"), shown,
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
