@@ -2,6 +2,7 @@
 
 #include "platform/linebreaks.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/logging.h"
 #include "platform/styl.h"
 
 #include <QBuffer>
@@ -147,7 +148,8 @@ void QtClipboard::noteAnswer(Status status)
     if (status != Status::TimedOut)
         return;
     if (owner_ != stalledOwner_)
-        qWarning("Tapsel: the clipboard's owner (window 0x%x) does not answer", owner_);
+        qCWarning(lcClipboard, "Tapsel: the clipboard's owner (window 0x%x) does not answer",
+                  owner_);
     stalledOwner_ = owner_;
     stalledSince_.start();
 }
@@ -222,8 +224,9 @@ std::optional<QByteArray> QtClipboard::xData(const QStringList &mimes)
             if (r.status == Status::Ok)
                 return r.data;
             if (r.status == Status::TooLarge)
-                qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left alone",
-                         qPrintable(mime), qlonglong(limits.formatBytes));
+                qCWarning(lcClipboard,
+                          "Tapsel: the clipboard's %s is larger than %lld bytes; left alone",
+                          qPrintable(mime), qlonglong(limits.formatBytes));
             if (r.status == Status::TimedOut || r.status == Status::Failed)
                 return std::nullopt;
         }
@@ -354,8 +357,9 @@ ClipboardContents QtClipboard::contents()
             if (data.size() <= limits.formatBytes)
                 out.append({f, data});
             else
-                qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left out",
-                         qPrintable(f), qlonglong(limits.formatBytes));
+                qCWarning(lcClipboard,
+                          "Tapsel: the clipboard's %s is larger than %lld bytes; left out",
+                          qPrintable(f), qlonglong(limits.formatBytes));
         }
         return out;
     }
@@ -373,8 +377,8 @@ ClipboardContents QtClipboard::contents()
     for (qsizetype i : order) {
         const QString &mime = offers[i].mime;
         if (gaveUp || budget.hasExpired()) {
-            qWarning("Tapsel: the clipboard's %s was not read: its owner is too slow",
-                     qPrintable(mime));
+            qCWarning(lcClipboard, "Tapsel: the clipboard's %s was not read: its owner is too slow",
+                      qPrintable(mime));
             continue;
         }
         const qsizetype room = limits.totalBytes - total;
@@ -386,13 +390,14 @@ ClipboardContents QtClipboard::contents()
             total += r.data.size();
             break;
         case Status::TooLarge:
-            qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left out",
-                     qPrintable(mime), qlonglong(qMin(limits.formatBytes, room)));
+            qCWarning(lcClipboard, "Tapsel: the clipboard's %s is larger than %lld bytes; left out",
+                      qPrintable(mime), qlonglong(qMin(limits.formatBytes, room)));
             break;
         case Status::TimedOut:
         case Status::Failed:
             // An owner that let one answer lapse gets no more chances this time.
-            qWarning("Tapsel: the clipboard's %s could not be read", qPrintable(mime));
+            qCWarning(lcClipboard, "Tapsel: the clipboard's %s could not be read",
+                      qPrintable(mime));
             gaveUp = true;
             break;
         case Status::Refused:
@@ -425,7 +430,7 @@ void QtClipboard::offer(const ClipboardContents &contents)
                                     | QEventLoop::X11ExcludeTimers);
     cb->setMimeData(make(), QClipboard::Clipboard);
     if (!XSelectionReader::ownedBy(reader_.owner(), qtConnection_))
-        qWarning("Tapsel: could not take the clipboard");
+        qCWarning(lcClipboard, "Tapsel: could not take the clipboard");
 }
 
 void QtClipboard::setText(const QString &text) { offer({{kPlain, toLineFeeds(text).toUtf8()}}); }
