@@ -38,7 +38,7 @@ class Tapsel : public QWidget {
     QPushButton *PMPrintOneCopy;
     QPushButton *PrintOneCopyWNote;
     QPushButton *PMPrintOneCopyNoStamp;
-    QPushButton *PMPrintMultpleCopiesNoStamp;
+    QPushButton *PMPrintMultpleCopiesNoStamp; // "Multple": the design's spelling, kept
     QPushButton *PMPrintMultipleCopies;
     QPushButton *PrintMultipleCopiesWNote;
     QPushButton *PreferencesPushButton;
