@@ -6,6 +6,7 @@
 #include "platform/services.h"
 #include "platform/styl.h"
 #include "platform/wastefield.h"
+#include "support/xdisplay.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -61,13 +62,13 @@ QByteArray utf16(const QString &text, QStringConverter::Encoding encoding, bool 
 
 } // namespace
 
-class RealClipboard : public ::testing::Test {
+class RealClipboard : public XDisplayTest {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")
-            || QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display and QT_QPA_PLATFORM=xcb";
+        XDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(dir.isValid());
         clipboard = std::make_unique<QtClipboard>();
     }

@@ -2,6 +2,7 @@
 // the yield point, the screen in points, web addresses handed to the desktop.
 #include "platform/linux/linuxplatform.h"
 #include "platform/points.h"
+#include "support/xdisplay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,13 +27,13 @@ public slots:
 
 } // namespace
 
-class RealFramework : public ::testing::Test {
+class RealFramework : public XDisplayTest {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")
-            || QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display and QT_QPA_PLATFORM=xcb";
+        XDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         framework = platform::linux_x11::makeFramework();
     }
     std::unique_ptr<platform::Framework> framework;

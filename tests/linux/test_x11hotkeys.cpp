@@ -3,12 +3,13 @@
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/x11util.h"
 
+#include "support/waiting.h"
+#include "support/xdisplay.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
-#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -98,13 +99,13 @@ private:
     QtMessageHandler previous_;
 };
 
-class X11HotKeysTest : public ::testing::Test {
+class X11HotKeysTest : public XDisplayTest {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")
-            || QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display and QT_QPA_PLATFORM=xcb";
+        XDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         hotKeys = platform::linux_x11::makeHotKeys();
         ASSERT_TRUE(hotKeys);
     }

@@ -2,6 +2,8 @@
 // in front, the user's keys played by xdotool, the clipboard read back with xclip.
 #include "platform/linux/linuxplatform.h"
 
+#include "support/waiting.h"
+#include "support/xdisplay.h"
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +14,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include "support/waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,13 @@ bool activate(const QString &window)
     return waitUntil([&] { return activeWindow() == window; });
 }
 
-class X11ProcessesTest : public ::testing::Test {
+class X11ProcessesTest : public XDisplayTest {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")
-            || QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X display and QT_QPA_PLATFORM=xcb";
+        XDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         processes = platform::linux_x11::makeProcesses();
         ASSERT_TRUE(dir.isValid());
     }
