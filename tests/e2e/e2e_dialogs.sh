@@ -26,23 +26,9 @@ set_prefs() { # page-setup keyword, print-dialog keyword
 }
 
 printf 'Tide table for the north pier\nHigh water 06:12 and 18:40\nLow water 00:05 and 12:27\n' >"$tmp/selection.txt"
-printf 'The user own clipboard text\nwith two lines' >"$tmp/user.txt"
-convert -size 8x8 xc:green "png:$tmp/user.png"
-head -c 300 /dev/urandom >"$tmp/user.bin"
-formats=("text/plain=$tmp/user.txt" "image/png=$tmp/user.png" "application/x-tapsel-test=$tmp/user.bin")
+make_user_clipboard green
 
-DRIVER_PID=
-run_driver() { # driver arguments...; in the background
-    "$TAPSEL_BUILD/tests/tapsel_driver" --stay --timeout 120 "$@" >"$tmp/driver.out" 2>"$tmp/driver.err" &
-    DRIVER_PID=$!
-}
-wait_idle() {
-    e2e_wait 600 grep -q '^idle' "$tmp/driver.out" || { cat "$tmp/driver.err" >&2; e2e_fail "the command did not finish"; }
-}
-stop_driver() {
-    [ -n "$DRIVER_PID" ] && { kill "$DRIVER_PID" 2>/dev/null || true; wait "$DRIVER_PID" 2>/dev/null || true; }
-    DRIVER_PID=
-}
+run_driver() { start_driver --stay --timeout 120 "$@"; } # in the background
 trap 'stop_driver; stop_mousepad; kill ${CLIPBOARD_OWNER_PID:-0} 2>/dev/null || true; restore_prefs' EXIT
 
 # Waits for a visible window of the driver titled exactly $1; prints its id.
@@ -83,7 +69,7 @@ clear_pdf
 run_driver --load-preferences PMPrintMultpleCopiesNoStamp
 answer "Page Setup" Return
 answer "Print" Return
-wait_idle
+wait_driver_idle
 text=$(pdf_text)
 e2e_log "printed: $text"
 lines=$(grep -v '^[[:space:]]*$' <<<"$text" | sed 's/^[[:space:]]*//; s/[[:space:]]*$//')
@@ -101,7 +87,7 @@ clear_pdf
 run_driver --load-preferences PMPrintMultpleCopiesNoStamp
 answer "Page Setup" Return
 answer "Print" Escape
-wait_idle
+wait_driver_idle
 no_pdf 3 || e2e_fail "printed although the Print dialog was cancelled"
 check_clipboard "${formats[@]}"
 e2e_wait 30 sh -c "[ \"\$(xdotool getactivewindow)\" = \"$MOUSEPAD_WINDOW\" ]" || e2e_fail "mousepad did not get the front back"
@@ -116,7 +102,7 @@ clear_pdf
 run_driver --load-preferences PMPrintMultpleCopiesNoStamp
 answer "Print" Return
 no_window "Page Setup" || e2e_fail "a Page Setup dialog came up"
-wait_idle
+wait_driver_idle
 grep -q 'Tide table for the north pier' <<<"$(pdf_text)" || e2e_fail "the Print dialog alone printed nothing"
 check_clipboard "${formats[@]}"
 stop_driver
@@ -135,7 +121,7 @@ xdotool mousemove "$((X + (60 * WIDTH / 290) + 8))" "$((Y + (47 * WIDTH / 290) +
 sleep 0.3
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 xdotool key --clearmodifiers alt+F4
-wait_idle
+wait_driver_idle
 [ "$(cat "$page_file")" = PageSetUpTrue ] || e2e_fail "page-setup file holds '$(cat "$page_file" 2>/dev/null)'"
 [ "$(cat "$printer_file")" = PrintDialogFalse ] || e2e_fail "print-dialog file holds '$(cat "$printer_file" 2>/dev/null)'"
 stop_driver

@@ -10,16 +10,13 @@ separator='---------------------------Selection--------------------------'
 
 printf 'Invoice 2207 for the ferry repairs\nTotal due: 1,450.00\n' >"$tmp/selection.txt"
 
-DRIVER_PID=
-stop_driver() { [ -n "$DRIVER_PID" ] && { kill "$DRIVER_PID" 2>/dev/null || true; wait "$DRIVER_PID" 2>/dev/null || true; }; DRIVER_PID=; }
 trap 'stop_driver; stop_mousepad' EXIT
 
 driver_windows() { xdotool search --onlyvisible --pid "$DRIVER_PID" 2>/dev/null || true; }
 
 start_mousepad "$tmp/selection.txt"
 clear_pdf
-"$TAPSEL_BUILD/tests/tapsel_driver" --timeout 120 PrintOneCopyWNote >"$tmp/driver.out" 2>"$tmp/driver.err" &
-DRIVER_PID=$!
+start_driver --timeout 120 PrintOneCopyWNote
 e2e_wait 150 sh -c "xdotool search --onlyvisible --pid $DRIVER_PID --name '^Add a Note to Your Selection\$'" \
     || { cat "$tmp/driver.err" >&2; e2e_fail "the note window did not come up"; }
 note=$(xdotool search --onlyvisible --pid "$DRIVER_PID" --name '^Add a Note to Your Selection$' | head -n 1)

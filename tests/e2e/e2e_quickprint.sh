@@ -6,17 +6,12 @@ set -euo pipefail
 tmp=$TAPSEL_E2E_TMP
 
 printf 'Quarterly report for the harbour master\nSecond line with tabs\tand more\nLast line: 42\n' >"$tmp/selection.txt"
-printf 'The user own clipboard text\nwith two lines' >"$tmp/user.txt"
-convert -size 8x8 xc:red "png:$tmp/user.png"
-head -c 300 /dev/urandom >"$tmp/user.bin"
-formats=("text/plain=$tmp/user.txt" "image/png=$tmp/user.png" "application/x-tapsel-test=$tmp/user.bin")
+make_user_clipboard red
 
 run_driver() { # buttons...
-    "$TAPSEL_BUILD/tests/tapsel_driver" --stay --timeout 60 "$@" >"$tmp/driver.out" 2>"$tmp/driver.err" &
-    DRIVER_PID=$!
-    e2e_wait 600 grep -q '^idle' "$tmp/driver.out" || { cat "$tmp/driver.err" >&2; e2e_fail "the command did not finish"; }
+    start_driver --stay --timeout 60 "$@"
+    wait_driver_idle
 }
-stop_driver() { kill "$DRIVER_PID" 2>/dev/null || true; wait "$DRIVER_PID" 2>/dev/null || true; }
 trap 'stop_driver; stop_mousepad; kill ${CLIPBOARD_OWNER_PID:-0} 2>/dev/null || true' EXIT
 
 start_mousepad "$tmp/selection.txt"

@@ -12,8 +12,6 @@ separator='---------------------------Selection--------------------------'
 
 printf 'Minutes of the harbour board\nItem 1: dredging\nItem 2: lights\n' >"$tmp/selection.txt"
 
-DRIVER_PID=
-stop_driver() { [ -n "$DRIVER_PID" ] && { kill "$DRIVER_PID" 2>/dev/null || true; wait "$DRIVER_PID" 2>/dev/null || true; }; DRIVER_PID=; }
 trap 'stop_driver; stop_mousepad; kill ${CLIPBOARD_OWNER_PID:-0} 2>/dev/null || true' EXIT
 
 start_mousepad "$tmp/selection.txt"

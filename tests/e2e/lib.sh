@@ -63,6 +63,34 @@ check_clipboard() {
     done
 }
 
+# The user's own clipboard of three formats (text, a picture of COLOR, private bytes), as
+# TYPE=FILE pairs in the array formats.
+make_user_clipboard() {
+    local tmp=$TAPSEL_E2E_TMP
+    printf 'The user own clipboard text\nwith two lines' >"$tmp/user.txt"
+    convert -size 8x8 "xc:$1" "png:$tmp/user.png"
+    head -c 300 /dev/urandom >"$tmp/user.bin"
+    formats=("text/plain=$tmp/user.txt" "image/png=$tmp/user.png" "application/x-tapsel-test=$tmp/user.bin")
+}
+
+# The driver with ARGS in the background; its output in driver.out and driver.err.
+DRIVER_PID=
+start_driver() {
+    "$TAPSEL_BUILD/tests/tapsel_driver" "$@" >"$TAPSEL_E2E_TMP/driver.out" 2>"$TAPSEL_E2E_TMP/driver.err" &
+    DRIVER_PID=$!
+}
+
+# Waits until the driver's command has finished ("idle" on its output).
+wait_driver_idle() {
+    e2e_wait 600 grep -q '^idle' "$TAPSEL_E2E_TMP/driver.out" \
+        || { cat "$TAPSEL_E2E_TMP/driver.err" >&2; e2e_fail "the command did not finish"; }
+}
+
+stop_driver() {
+    [ -n "${DRIVER_PID:-}" ] && { kill "$DRIVER_PID" 2>/dev/null || true; wait "$DRIVER_PID" 2>/dev/null || true; }
+    DRIVER_PID=
+}
+
 clear_pdf() { rm -f "$TAPSEL_PDF_OUT"; }
 
 # Waits for the print queue to finish and prints the PDF's text.
