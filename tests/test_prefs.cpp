@@ -5,6 +5,7 @@
 #include "prefs/preferenceswindow.h"
 #include "shell/tapsel.h"
 #include "support/fixture.h"
+#include "support/rows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,44 +89,49 @@ TEST_F(PreferenceTest, ReadingRule)
     }
 }
 
-TEST_F(PreferenceTest, LoadPreferences)
+struct LoadCase {
+    const char *name;
+    QByteArray page, printer; // empty: no file
+    bool window, pageBox, printBox, viewPageSetUp, viewPrinterDialog;
+};
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
+
+class LoadPreferencesTest : public PreferenceTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadPreferencesTest, SetsTheFlagsAndTheHiddenWindow)
 {
-    struct Case {
-        const char *name;
-        QByteArray page, printer; // empty: no file
-        bool window, pageBox, printBox, viewPageSetUp, viewPrinterDialog;
-    };
-    const QList<Case> cases = {
-        {"no files: no window, no dialogs", "", "", false, false, false, false, false},
-        {"both false", "PageSetUpFalse\n", "PrintDialogFalse\n", false, false, false, false, false},
-        {"page setup", "PageSetUpTrue\n", "PrintDialogFalse\n", true, true, false, true, false},
-        {"print dialog", "", "PrintDialogTrue\n", true, false, true, false, true},
-        {"both true: the second file wins", "PageSetUpTrue\n", "PrintDialogTrue\n", true, false,
-         true, false, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        if (!c.page.isEmpty())
-            write(pageFile(), c.page);
-        if (!c.printer.isEmpty())
-            write(printerFile(), c.printer);
-        Module1::DockPageSetUpPref = Module1::DockPrintDialogPref = true;
-        LoadPreferences();
-        EXPECT_FALSE(Module1::DockPageSetUpPref);
-        EXPECT_FALSE(Module1::DockPrintDialogPref);
-        EXPECT_EQ(Module1::ViewPageSetUp, c.viewPageSetUp);
-        EXPECT_EQ(Module1::ViewPrinterDialog, c.viewPrinterDialog);
-        ASSERT_EQ(PreferencesWindow::exists(), c.window);
-        if (!c.window)
-            continue;
-        PreferencesWindow &w = PreferencesWindow::instance();
-        EXPECT_TRUE(w.isHidden());
-        EXPECT_EQ(w.PageSetUpCheckbox->isChecked(), c.pageBox);
-        EXPECT_EQ(w.PrintDialogCheckbox->isChecked(), c.printBox);
-    }
+    const LoadCase &c = GetParam();
+    if (!c.page.isEmpty())
+        write(pageFile(), c.page);
+    if (!c.printer.isEmpty())
+        write(printerFile(), c.printer);
+    Module1::DockPageSetUpPref = Module1::DockPrintDialogPref = true;
+    LoadPreferences();
+    EXPECT_FALSE(Module1::DockPageSetUpPref);
+    EXPECT_FALSE(Module1::DockPrintDialogPref);
+    EXPECT_EQ(Module1::ViewPageSetUp, c.viewPageSetUp);
+    EXPECT_EQ(Module1::ViewPrinterDialog, c.viewPrinterDialog);
+    ASSERT_EQ(PreferencesWindow::exists(), c.window);
+    if (!c.window)
+        return;
+    PreferencesWindow &w = PreferencesWindow::instance();
+    EXPECT_TRUE(w.isHidden());
+    EXPECT_EQ(w.PageSetUpCheckbox->isChecked(), c.pageBox);
+    EXPECT_EQ(w.PrintDialogCheckbox->isChecked(), c.printBox);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadPreferencesTest,
+    testing::Values(
+        LoadCase{"no files: no window, no dialogs", "", "", false, false, false, false, false},
+        LoadCase{"both false", "PageSetUpFalse\n", "PrintDialogFalse\n", false, false, false, false,
+                 false},
+        LoadCase{"page setup", "PageSetUpTrue\n", "PrintDialogFalse\n", true, true, false, true,
+                 false},
+        LoadCase{"print dialog", "", "PrintDialogTrue\n", true, false, true, false, true},
+        LoadCase{"both true: the second file wins", "PageSetUpTrue\n", "PrintDialogTrue\n", true,
+                 false, true, false, true}),
+    RowName());
 
 TEST_F(PreferenceTest, WindowControlsAndTexts)
 {
@@ -228,39 +234,45 @@ enum Boxes { Neither, PageSetUp, PrintDialog };
 
 } // namespace
 
-TEST_F(PreferenceTest, CompletedClicks)
+struct ClickCase {
+    const char *name;
+    Boxes before;
+    Boxes clicked;
+    Boxes after;
+    bool viewPageSetUp, viewPrinterDialog;
+};
+void PrintTo(const ClickCase &c, std::ostream *os) { *os << c.name; }
+
+class CompletedClick : public PreferenceTest, public testing::WithParamInterface<ClickCase> {};
+
+TEST_P(CompletedClick, ChecksOneBoxAtMostAndSetsTheFlags)
 {
-    struct Case {
-        Boxes before;
-        Boxes clicked;
-        Boxes after;
-        bool viewPageSetUp, viewPrinterDialog;
-    };
-    const QList<Case> cases = {
-        {Neither, PageSetUp, PageSetUp, true, false},
-        {Neither, PrintDialog, PrintDialog, false, true},
-        {PageSetUp, PageSetUp, Neither, false, false},
-        {PageSetUp, PrintDialog, PrintDialog, false, true},
-        {PrintDialog, PrintDialog, Neither, false, false},
-        {PrintDialog, PageSetUp, PageSetUp, true, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "before " << c.before << ", click on " << c.clicked);
-        TearDown();
-        SetUp();
-        if (c.before == PageSetUp)
-            write(pageFile(), "PageSetUpTrue\n");
-        if (c.before == PrintDialog)
-            write(printerFile(), "PrintDialogTrue\n");
-        PreferencesWindow::showWindow();
-        PreferencesWindow &w = PreferencesWindow::instance();
-        click(c.clicked == PageSetUp ? w.PageSetUpCheckbox : w.PrintDialogCheckbox);
-        EXPECT_EQ(w.PageSetUpCheckbox->isChecked(), c.after == PageSetUp);
-        EXPECT_EQ(w.PrintDialogCheckbox->isChecked(), c.after == PrintDialog);
-        EXPECT_EQ(Module1::ViewPageSetUp, c.viewPageSetUp);
-        EXPECT_EQ(Module1::ViewPrinterDialog, c.viewPrinterDialog);
-    }
+    const ClickCase &c = GetParam();
+    if (c.before == PageSetUp)
+        write(pageFile(), "PageSetUpTrue\n");
+    if (c.before == PrintDialog)
+        write(printerFile(), "PrintDialogTrue\n");
+    PreferencesWindow::showWindow();
+    PreferencesWindow &w = PreferencesWindow::instance();
+    click(c.clicked == PageSetUp ? w.PageSetUpCheckbox : w.PrintDialogCheckbox);
+    EXPECT_EQ(w.PageSetUpCheckbox->isChecked(), c.after == PageSetUp);
+    EXPECT_EQ(w.PrintDialogCheckbox->isChecked(), c.after == PrintDialog);
+    EXPECT_EQ(Module1::ViewPageSetUp, c.viewPageSetUp);
+    EXPECT_EQ(Module1::ViewPrinterDialog, c.viewPrinterDialog);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, CompletedClick,
+    testing::Values(
+        ClickCase{"neither, click page setup", Neither, PageSetUp, PageSetUp, true, false},
+        ClickCase{"neither, click print dialog", Neither, PrintDialog, PrintDialog, false, true},
+        ClickCase{"page setup, click it", PageSetUp, PageSetUp, Neither, false, false},
+        ClickCase{"page setup, click print dialog", PageSetUp, PrintDialog, PrintDialog, false,
+                  true},
+        ClickCase{"print dialog, click it", PrintDialog, PrintDialog, Neither, false, false},
+        ClickCase{"print dialog, click page setup", PrintDialog, PageSetUp, PageSetUp, true,
+                  false}),
+    RowName());
 
 TEST_F(PreferenceTest, PressHandledAsTheButtonGoesDownAndReleasedOutsideChangesNoValue)
 {
@@ -281,46 +293,49 @@ TEST_F(PreferenceTest, PressHandledAsTheButtonGoesDownAndReleasedOutsideChangesN
     EXPECT_FALSE(Module1::ViewPrinterDialog);
 }
 
-TEST_F(PreferenceTest, ClosingWritesBothFilesFromTheBoxes)
+struct CloseCase {
+    const char *name;
+    QByteArray page, printer; // before; empty: no file
+    Boxes click;              // Neither: closed untouched
+    QByteArray pageAfter, printerAfter;
+};
+void PrintTo(const CloseCase &c, std::ostream *os) { *os << c.name; }
+
+class ClosingWindow : public PreferenceTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingWindow, WritesBothFilesFromTheBoxes)
 {
-    struct Case {
-        const char *name;
-        QByteArray page, printer; // before; empty: no file
-        Boxes click;              // Neither: closed untouched
-        QByteArray pageAfter, printerAfter;
-    };
-    const QList<Case> cases = {
-        {"untouched, no files", "", "", Neither, "PageSetUpFalse\n", "PrintDialogFalse\n"},
-        {"untouched, page setup true", "pagesetuptrue\r\n", "", Neither, "PageSetUpTrue\n",
-         "PrintDialogFalse\n"},
-        {"print dialog checked", "PageSetUpTrue\n", "junk", PrintDialog, "PageSetUpFalse\n",
-         "PrintDialogTrue\n"},
-        {"page setup unchecked", "PageSetUpTrue\n", "", PageSetUp, "PageSetUpFalse\n",
-         "PrintDialogFalse\n"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        if (!c.page.isEmpty())
-            write(pageFile(), c.page);
-        if (!c.printer.isEmpty())
-            write(printerFile(), c.printer);
-        PreferencesWindow::showWindow();
-        PreferencesWindow &w = PreferencesWindow::instance();
-        if (c.click != Neither)
-            click(c.click == PageSetUp ? w.PageSetUpCheckbox : w.PrintDialogCheckbox);
-        const bool pageSetUp = Module1::ViewPageSetUp, printDialog = Module1::ViewPrinterDialog;
-        closeWindow();
-        EXPECT_FALSE(PreferencesWindow::exists());
-        EXPECT_EQ(read(pageFile()), c.pageAfter);
-        EXPECT_EQ(read(printerFile()), c.printerAfter);
-        // Closing leaves the flags alone.
-        EXPECT_EQ(Module1::ViewPageSetUp, pageSetUp);
-        EXPECT_EQ(Module1::ViewPrinterDialog, printDialog);
-        EXPECT_TRUE(fx().log.lines.isEmpty());
-    }
+    const CloseCase &c = GetParam();
+    if (!c.page.isEmpty())
+        write(pageFile(), c.page);
+    if (!c.printer.isEmpty())
+        write(printerFile(), c.printer);
+    PreferencesWindow::showWindow();
+    PreferencesWindow &w = PreferencesWindow::instance();
+    if (c.click != Neither)
+        click(c.click == PageSetUp ? w.PageSetUpCheckbox : w.PrintDialogCheckbox);
+    const bool pageSetUp = Module1::ViewPageSetUp, printDialog = Module1::ViewPrinterDialog;
+    closeWindow();
+    EXPECT_FALSE(PreferencesWindow::exists());
+    EXPECT_EQ(read(pageFile()), c.pageAfter);
+    EXPECT_EQ(read(printerFile()), c.printerAfter);
+    // Closing leaves the flags alone.
+    EXPECT_EQ(Module1::ViewPageSetUp, pageSetUp);
+    EXPECT_EQ(Module1::ViewPrinterDialog, printDialog);
+    EXPECT_TRUE(fx().log.lines.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ClosingWindow,
+    testing::Values(CloseCase{"untouched, no files", "", "", Neither, "PageSetUpFalse\n",
+                              "PrintDialogFalse\n"},
+                    CloseCase{"untouched, page setup true", "pagesetuptrue\r\n", "", Neither,
+                              "PageSetUpTrue\n", "PrintDialogFalse\n"},
+                    CloseCase{"print dialog checked", "PageSetUpTrue\n", "junk", PrintDialog,
+                              "PageSetUpFalse\n", "PrintDialogTrue\n"},
+                    CloseCase{"page setup unchecked", "PageSetUpTrue\n", "", PageSetUp,
+                              "PageSetUpFalse\n", "PrintDialogFalse\n"}),
+    RowName());
 
 TEST_F(PreferenceTest, ReopenedAfterClosingShowsWhatWasSaved)
 {
