@@ -34,8 +34,9 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     // The wait lets events through. A second press meanwhile must not start a second
     // print, and a close meanwhile ("Cancel") only hides the window: it goes once this
     // handler, which runs inside its button, is done.
-    if (printing_)
+    if (printing_ || Tapsel::instance().IgnoredWhilePrinting())
         return;
+    const Tapsel::PrintScope underWay(Tapsel::instance());
     printing_ = true;
     setAttribute(Qt::WA_DeleteOnClose, false);
     const auto done = qScopeGuard([this] {

@@ -4,13 +4,17 @@
 #include "platform/services.h"
 #include "printing/messages.h"
 
-void PostCopyKeystroke()
+bool PostCopyKeystroke(const std::function<bool()> &stillWanted)
 {
     platform::Processes &p = platform::processes();
     p.PostCommandKeyEvent(true);
-    p.PostKeyEvent(QStringLiteral("C"), 8, true);
-    p.PostKeyEvent(QStringLiteral("C"), 8, false);
+    const bool wanted = !stillWanted || stillWanted();
+    if (wanted) {
+        p.PostKeyEvent(QStringLiteral("C"), 8, true);
+        p.PostKeyEvent(QStringLiteral("C"), 8, false);
+    }
     p.PostCommandKeyEvent(false);
+    return wanted;
 }
 
 void CountedWait(long limit)

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // Command down, "C" (key code 8) down and up, Command up, to the front application.
-void PostCopyKeystroke();
+// Posting Command may wait for the user to let go of the hot key; stillWanted, when given,
+// is asked after it, and when it says no only Command up follows. False then.
+bool PostCopyKeystroke(const std::function<bool()> &stillWanted = {});
 
 // limit yields, one per iteration; the clipboard is not looked at meanwhile.
 void CountedWait(long limit);

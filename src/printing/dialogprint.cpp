@@ -9,12 +9,14 @@
 #include "printing/printoutput.h"
 #include "shell/tapsel.h"
 
+#include <QScopeGuard>
+
 using namespace platform;
 
 void Tapsel::PMPrintMultpleCopiesNoStamp_Action()
 {
-    SaveUserClipboard();
-    PrintMultipleCopiesNoStampTimer1->setMode(1);
+    if (BeginNoStampRun())
+        PrintMultipleCopiesNoStampTimer1->setMode(1);
 }
 
 void Tapsel::PrintMultipleCopiesNoStampTimer1_Action()
@@ -32,12 +34,22 @@ void Tapsel::PrintThroughPrintDialog(platform::StyledTextField &field)
 
 void Tapsel::PrintMultipleCopiesNoStampTimer2_Action()
 {
+    if (!noStampRun_)
+        return;
+    const quint64 run = run_;
+    // The run lasts through the dialogs: nothing else may compose in the fields meanwhile.
+    const auto end = qScopeGuard([this, run] {
+        if (RunUnderWay(run))
+            EndNoStampRun();
+    });
     if (WarnUnlessPrintable(Messages::kNoTextSelected, false))
         return;
-    TakeCopyAsDocument();
+    TakeCopyAsDocument(); // the user's clipboard is back before any dialog
     Processes &p = processes();
     p.BringProcessFront();
     MergeStyleRuns(*EditField1, *EditField2);
+    if (!RunUnderWay(run)) // quit while merging
+        return;
     if (Module1::DockPageSetUpPref || (Module1::ViewPageSetUp && !Module1::DockPrintDialogPref)) {
         auto setup = print().newPageSetup(); // fresh for every run
         PrintThroughDialogs(*EditField1, *setup);
@@ -48,6 +60,5 @@ void Tapsel::PrintMultipleCopiesNoStampTimer2_Action()
     }
     Module1::DockPageSetUpPref = false;
     Module1::DockPrintDialogPref = false;
-    RestoreSavedClipboard();
     p.SetProcessWithCreatorFront(Module1::FrontMostApp);
 }

@@ -1,6 +1,7 @@
 // The one-copy "No Stamp" command: three handlers chained by two one-second timers, with
-// the user's clipboard kept aside from the first to the last.
+// the user's clipboard kept aside until the copy has been read.
 #include "common/module1.h"
+#include "common/util.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
 #include "platform/wastefield.h"
@@ -9,6 +10,8 @@
 #include "printing/messages.h"
 #include "printing/printoutput.h"
 #include "shell/tapsel.h"
+
+#include <QScopeGuard>
 
 using namespace platform;
 
@@ -34,33 +37,91 @@ void Tapsel::SaveUserClipboard()
     const bool worth = (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture()
                        || otherData;
     if (worth) {
+        saveoldClipboardWASTEfield->setText(QString()); // one clipboard at a time, never joined
         saveoldClipboardWASTEfield->Paste();
         cb.setText(QString());
         cb.close();
+        ourClipboard_ = cb.changeCount();
     }
 }
 
 void Tapsel::RestoreSavedClipboard()
 {
-    saveoldClipboardWASTEfield->setSelStart(0);
-    saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
-    saveoldClipboardWASTEfield->Copy();
+    // Another program set the clipboard since it was last Tapsel's doing (the user copied
+    // something meanwhile): that newer clipboard stays.
+    const bool newer = ourClipboard_ && clipboard().changeCount() != *ourClipboard_;
+    ourClipboard_.reset();
+    if (!newer) {
+        saveoldClipboardWASTEfield->setSelStart(0);
+        saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
+        saveoldClipboardWASTEfield->Copy();
+    }
     saveoldClipboardWASTEfield->setText(QString());
+}
+
+bool Tapsel::PrintUnderWay() const { return noStampRun_ || scopedPrints_ > 0; }
+
+bool Tapsel::IgnoredWhilePrinting()
+{
+    if (!PrintUnderWay())
+        return false;
+    Util::Write(QString::fromLatin1(kPrintPendingLine));
+    return true;
+}
+
+bool Tapsel::BeginNoStampRun()
+{
+    if (IgnoredWhilePrinting())
+        return false;
+    noStampRun_ = true;
+    ++run_;
+    SaveUserClipboard();
+    return true;
+}
+
+void Tapsel::EndNoStampRun()
+{
+    RestoreSavedClipboard();
+    noStampRun_ = false;
+    ++run_; // whatever of it still waits in a nested event loop finds it over
+}
+
+void Tapsel::AbandonPrint()
+{
+    for (platform::Timer *t : {static_cast<platform::Timer *>(PrintNoStampTimer1),
+                               static_cast<platform::Timer *>(PrintNoStampTimer2),
+                               static_cast<platform::Timer *>(PrintMultipleCopiesNoStampTimer1),
+                               static_cast<platform::Timer *>(PrintMultipleCopiesNoStampTimer2)})
+        t->setMode(0);
+    if (noStampRun_)
+        EndNoStampRun();
 }
 
 void Tapsel::RequestCopy(platform::Timer &next)
 {
+    if (!noStampRun_)
+        return;
+    const quint64 run = run_;
     const QString lastJob = SaveLastJobWASTEfield->Text();
     if (!lastJob.isEmpty())
         Module1::SaveOldText = lastJob;
     Processes &p = processes();
     if (Module1::TextEquals(p.GetFrontProcessCreator(), p.GetMyCreator())) {
+        EndNoStampRun(); // the user's clipboard is back before the message
         framework().beep();
         framework().messageBox(Messages::kNotActive);
         return;
     }
     Module1::FrontMostApp = p.GetFrontProcessCreator();
-    PostCopyKeystroke();
+    // Posting may wait for the user to let go of the hot key; a quit meanwhile ends the run.
+    const bool posted = PostCopyKeystroke([this, run] {
+        if (!RunUnderWay(run))
+            return false;
+        ourClipboard_.reset(); // from now on the clipboard changes at Tapsel's request
+        return true;
+    });
+    if (!posted)
+        return;
     SaveLastJobWASTEfield->setText(QString());
     SaveLastJobWASTEfield->Paste();
     next.setMode(1);
@@ -68,8 +129,8 @@ void Tapsel::RequestCopy(platform::Timer &next)
 
 void Tapsel::PMPrintOneCopyNoStamp_Action()
 {
-    SaveUserClipboard();
-    PrintNoStampTimer1->setMode(1);
+    if (BeginNoStampRun())
+        PrintNoStampTimer1->setMode(1);
 }
 
 void Tapsel::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
@@ -78,8 +139,11 @@ bool Tapsel::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNo
 {
     Clipboard &cb = clipboard();
     Processes &p = processes();
+    // What the clipboard holds now is the copy Tapsel asked for; any change after it is not.
+    ourClipboard_ = cb.changeCount();
     const bool hasText = cb.hasText();
     const QString text = cb.text();
+    // Each warning gives the clipboard back before its message, which waits for the user.
     if (hasText && text.isEmpty()) {
         p.BringProcessFront();
         RestoreSavedClipboard();
@@ -93,8 +157,8 @@ bool Tapsel::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNo
     if (hasText && Module1::TextEquals(text, Module1::SaveOldText)) {
         framework().beep();
         p.BringProcessFront();
-        framework().messageBox(Messages::kSameMaterialTryAgain);
         RestoreSavedClipboard();
+        framework().messageBox(Messages::kSameMaterialTryAgain);
         SaveLastJobWASTEfield->setText(Messages::kSentinel);
         p.SetProcessWithCreatorFront(Module1::FrontMostApp);
         return true;
@@ -102,10 +166,10 @@ bool Tapsel::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNo
     if (!hasText) {
         framework().beep();
         p.BringProcessFront();
+        RestoreSavedClipboard();
         framework().messageBox(noSelection);
         if (frontAgainOnNoText)
             p.BringProcessFront();
-        RestoreSavedClipboard();
         hide();
         return true;
     }
@@ -118,15 +182,26 @@ void Tapsel::TakeCopyAsDocument()
     EditField1->setTextAndStyl(cb.text(), cb.styl());
     EditField2->setText(QString());
     cb.close();
+    // The copy is in the document: the user's clipboard goes back before anything is composed
+    // or printed, so a slow, failing or cancelled print never holds it.
+    RestoreSavedClipboard();
 }
 
 void Tapsel::PrintNoStampTimer2_Action()
 {
     static const QString noSelection = Messages::kNothingSelected + QStringLiteral("\r\r");
+    if (!noStampRun_)
+        return;
+    const quint64 run = run_;
+    const auto end = qScopeGuard([this, run] {
+        if (RunUnderWay(run))
+            EndNoStampRun();
+    });
     if (WarnUnlessPrintable(noSelection, true))
         return;
     TakeCopyAsDocument();
     MergeStyleRuns(*EditField1, *EditField2);
+    if (!RunUnderWay(run)) // quit while merging
+        return;
     PrintDirect(*EditField1);
-    RestoreSavedClipboard();
 }

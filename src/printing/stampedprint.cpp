@@ -21,6 +21,9 @@ enum class Copies { One, Multiple };
 
 void PrintStamped(Tapsel &palette, Copies copies)
 {
+    if (palette.IgnoredWhilePrinting())
+        return;
+    const Tapsel::PrintScope underWay(palette); // through the counted wait and the dialogs
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
     std::unique_ptr<PageSetup> setup;

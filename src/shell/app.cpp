@@ -8,7 +8,6 @@
 #include "shell/menu.h"
 #include "shell/tapsel.h"
 #include "triggers/hotkeywindow.h"
-#include "triggers/pendingprint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,14 +105,9 @@ void App::Quit()
     if (quitting_)
         return;
     quitting_ = true;
-    // A print waiting for its timer holds the user's clipboard aside: it goes back first.
-    // (One in its dialogs gives it back itself when the dialog closes below.)
-    if (PrintWaiting()) {
-        Tapsel &palette = Tapsel::instance();
-        for (platform::Timer *t : palette.findChildren<platform::Timer *>())
-            t->setMode(0);
-        palette.RestoreSavedClipboard();
-    }
+    // A print that holds the user's clipboard aside gives it back first, wherever it waits.
+    if (Tapsel::exists())
+        Tapsel::instance().AbandonPrint();
     // Hidden windows too: a Preferences window made at start-up saves as it closes.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -134,6 +128,10 @@ void App::DisplayLost()
     if (PreferencesWindow::exists())
         SavePreferences();
     Util::Write(QStringLiteral("App.Close"));
+    // Last: on a display that is truly gone the clipboard went with it, and a call into it
+    // may end the process at once.
+    if (Tapsel::exists())
+        Tapsel::instance().AbandonPrint();
 }
 
 void DeclareFileTypes()

@@ -6,6 +6,10 @@
 #include "shell/timers.h"
 
 #include <QWidget>
+#include <optional>
+
+// The event-log line of a print request that came while a print was under way.
+inline const char *const kPrintPendingLine = "Print in progress: request ignored";
 
 class QAction;
 class QLabel;
@@ -59,9 +63,31 @@ class Tapsel : public QWidget {
     QAction *EditClear() const;
     QAction *AboutTapsel() const;
 
-    // The timer-driven commands' shared steps.
+    // The timer-driven commands' shared steps. The user's clipboard goes aside (one at a time)
+    // and the clipboard is emptied; it comes back unless another program has set the
+    // clipboard since it was last Tapsel's doing, and the field is empty afterwards.
     void SaveUserClipboard();
     void RestoreSavedClipboard();
+
+    // A print is under way: a timer-driven one from its save to its last step, through every
+    // nested event loop, or a stamped or note one while its handler runs. Another request
+    // meanwhile is ignored.
+    bool PrintUnderWay() const;
+    // True, with the event-log line, while a print is under way.
+    bool IgnoredWhilePrinting();
+    // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
+    void AbandonPrint();
+    // A stamped or note print under way for the scope's lifetime.
+    class PrintScope {
+    public:
+        explicit PrintScope(Tapsel &palette) : palette_(palette) { ++palette_.scopedPrints_; }
+        ~PrintScope() { --palette_.scopedPrints_; }
+        PrintScope(const PrintScope &) = delete;
+        PrintScope &operator=(const PrintScope &) = delete;
+
+    private:
+        Tapsel &palette_;
+    };
 
     // One-copy "No Stamp": save the clipboard, copy, print at once, restore.
     void PMPrintOneCopyNoStamp_Action();
@@ -93,6 +119,18 @@ class Tapsel : public QWidget {
     void RequestCopy(platform::Timer &next);
     // Timer 2 of both: the three warnings, in their order; true when one was given.
     bool WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText);
-    // The copied text and runs into the document field, an empty block field.
+    // The copied text and runs into the document field, an empty block field; then the
+    // user's clipboard goes back.
     void TakeCopyAsDocument();
+    // The timer-driven run: begun by a button unless a print is under way, ended by its last
+    // step, a refusal, a quit or a lost display.
+    bool BeginNoStampRun();
+    void EndNoStampRun();
+    bool RunUnderWay(quint64 run) const { return noStampRun_ && run_ == run; }
+
+    bool noStampRun_ = false;
+    quint64 run_ = 0; // moves on at every start and end of a run
+    int scopedPrints_ = 0;
+    // The clipboard's change count when it last held what Tapsel put there or asked for.
+    std::optional<quint64> ourClipboard_;
 };

@@ -304,6 +304,22 @@ TEST_F(RealClipboard, AnEmptyClipboardIsGivenBackEmpty)
     EXPECT_TRUE(clipboard->contents().isEmpty());
 }
 
+TEST_F(RealClipboard, ChangeCountMovesOnlyWhenTheClipboardIsSetAgain)
+{
+    clipboard->setText("Tapsel's own");
+    const quint64 ours = clipboard->changeCount();
+    clipboard->text();
+    clipboard->contents();
+    EXPECT_EQ(clipboard->changeCount(), ours); // reading changes nothing
+    takenBy({{"text/plain", "another program's"}});
+    const quint64 theirs = clipboard->changeCount();
+    EXPECT_NE(theirs, ours);
+    clipboard->contents();
+    EXPECT_EQ(clipboard->changeCount(), theirs);
+    takenBy({{"text/plain", "a third program's"}});
+    EXPECT_NE(clipboard->changeCount(), theirs);
+}
+
 // The field that keeps the user's clipboard, over the real one.
 class RealWasteField : public RealClipboard {
 protected:

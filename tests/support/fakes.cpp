@@ -26,6 +26,13 @@ void FakeFramework::messageBox(const QString &text)
         onMessage(text);
 }
 
+void FakeFramework::waitYield()
+{
+    if (onWaitYield)
+        onWaitYield();
+    yield();
+}
+
 void FakeFramework::yield()
 {
     ++yields;
@@ -87,13 +94,26 @@ void FakeClipboard::setText(const QString &text)
     QString t = text;
     t.replace(QChar('\r'), QChar('\n'));
     data = {{kText, t.toUtf8()}};
+    ++changes_;
+    counted_ = data;
     journal.append(QStringLiteral("clipboard:setText:") + text);
 }
 
 void FakeClipboard::setContents(const ClipboardContents &c)
 {
     data = c;
+    ++changes_;
+    counted_ = data;
     journal.append(QStringLiteral("clipboard:setContents"));
+}
+
+quint64 FakeClipboard::changeCount()
+{
+    if (data != counted_) {
+        ++changes_;
+        counted_ = data;
+    }
+    return changes_;
 }
 
 void FakeClipboard::setPlain(const QString &text)
@@ -120,6 +140,8 @@ QByteArray FakeClipboard::value(const QString &mime) const
 
 int FakeDesktop::PostCommandKeyEvent(bool down)
 {
+    if (down && onModifierWait)
+        onModifierWait();
     commandDown_ = down;
     keys.append(down ? QStringLiteral("cmd-down") : QStringLiteral("cmd-up"));
     return 0;
@@ -270,6 +292,8 @@ bool FakePrint::pageSetupDialog(platform::PageSetup &)
 {
     ++pageSetupDialogs;
     journal.append(QStringLiteral("dialog:pageSetup"));
+    if (onDialog)
+        onDialog(QStringLiteral("pageSetup"));
     return acceptPageSetup;
 }
 
@@ -277,6 +301,8 @@ std::unique_ptr<platform::PageContext> FakePrint::printDialog(platform::PageSetu
 {
     ++printDialogs;
     journal.append(QStringLiteral("dialog:print"));
+    if (onDialog)
+        onDialog(QStringLiteral("print"));
     if (!acceptPrint || noPrinter)
         return nullptr;
     Job job;

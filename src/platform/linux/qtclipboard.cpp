@@ -116,7 +116,16 @@ QtClipboard::QtClipboard()
             qtConnection_ = x11->connection();
         useX_ = qtConnection_ && reader_.connected();
     }
+    // Another program taking the clipboard, as Qt hears of it (XFixes, or the loss of its own
+    // claim); Tapsel's own sets are the ones made while it owns the clipboard.
+    QClipboard *cb = QGuiApplication::clipboard();
+    heard_ = QObject::connect(cb, &QClipboard::changed, cb, [this, cb](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !cb->ownsClipboard())
+            ++changes_;
+    });
 }
+
+QtClipboard::~QtClipboard() { QObject::disconnect(heard_); }
 
 QtClipboard::Source QtClipboard::source()
 {
@@ -444,6 +453,19 @@ void QtClipboard::setContents(const ClipboardContents &contents)
         return;
     }
     offer(contents);
+}
+
+quint64 QtClipboard::changeCount()
+{
+    // The owner is asked at once: a new owner counts even before Qt has heard of it.
+    if (useX_) {
+        const uint32_t owner = reader_.owner();
+        if (owner != countedOwner_) {
+            countedOwner_ = owner;
+            ++changes_;
+        }
+    }
+    return changes_;
 }
 
 std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }

@@ -7,6 +7,7 @@
 #include "platform/linux/xselectionreader.h"
 
 #include <QElapsedTimer>
+#include <QMetaObject>
 
 #include <optional>
 
@@ -31,6 +32,7 @@ public:
     };
 
     QtClipboard();
+    ~QtClipboard() override;
 
     bool hasText() override;
     bool hasPicture() override;
@@ -41,6 +43,7 @@ public:
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    quint64 changeCount() override;
 
     Limits limits;
 
@@ -68,6 +71,10 @@ private:
     uint32_t owner_ = 0; // the owner of the moment, as source() found it
     uint32_t stalledOwner_ = 0;
     QElapsedTimer stalledSince_;
+    // changeCount(): changes heard of, and the owner it last saw.
+    quint64 changes_ = 0;
+    uint32_t countedOwner_ = 0;
+    QMetaObject::Connection heard_;
 };
 
 } // namespace platform::linux_x11
