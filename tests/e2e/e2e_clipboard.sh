@@ -101,12 +101,16 @@ clear_pdf
 before=$(jobs_done)
 ignored=$(logged_count "Print in progress: request ignored")
 printing() { [ -s "$TAPSEL_PDF_OUT" ] || [ -n "$(lpstat -o 2>/dev/null)" ] || [ "$(jobs_done)" != "$before" ]; }
+# Mousepad owns the clipboard: the copy keystroke has been acted on.
+copied() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx GTK_TEXT_BUFFER_CONTENTS; }
 xdotool key ctrl+alt+p
 presses=1
-# Again and again until the print reaches the queue: through the waits, the composing and
-# the page loop.
-for _ in $(seq 1 240); do
-    sleep 0.25
+# Once the copy is on the clipboard (pressing earlier would only get in the way of the copy
+# keystroke), again and again until the print reaches the queue: through the read, the
+# composing and the page loop.
+e2e_wait 100 copied || e2e_fail "the selection was not copied"
+for _ in $(seq 1 600); do
+    sleep 0.1
     printing && break
     xdotool key ctrl+alt+p
     presses=$((presses + 1))
@@ -118,7 +122,9 @@ grep -q 'Line 04000 of the long report' <<<"$text" || e2e_fail "last line missin
 sleep 4 # a second print, if any, would be queued by now
 [ "$(($(jobs_done) - before))" = 1 ] || e2e_fail "$(($(jobs_done) - before)) prints instead of one"
 [ -z "$(lpstat -o 2>/dev/null)" ] || e2e_fail "a further print is queued"
-[ "$(logged_count "Print in progress: request ignored")" -gt "$ignored" ] || e2e_fail "no request was ignored"
+ignored=$(($(logged_count "Print in progress: request ignored") - ignored))
+e2e_log "$ignored of the $((presses - 1)) presses after the first ignored"
+[ "$ignored" -ge $((presses - 2)) ] || e2e_fail "presses during the print were not ignored"
 kill "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
 wait "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
 CLIPBOARD_OWNER_PID=
