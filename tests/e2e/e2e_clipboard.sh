@@ -115,16 +115,29 @@ for _ in $(seq 1 600); do
     xdotool key ctrl+alt+p
     presses=$((presses + 1))
 done
-e2e_log "pressed Ctrl+Alt+P $presses times"
 text=$(pdf_text 120)
 grep -q 'Line 00001 of the long report' <<<"$text" || e2e_fail "first line missing"
 grep -q 'Line 04000 of the long report' <<<"$text" || e2e_fail "last line missing"
-sleep 4 # a second print, if any, would be queued by now
-[ "$(($(jobs_done) - before))" = 1 ] || e2e_fail "$(($(jobs_done) - before)) prints instead of one"
-[ -z "$(lpstat -o 2>/dev/null)" ] || e2e_fail "a further print is queued"
 ignored=$(($(logged_count "Print in progress: request ignored") - ignored))
-e2e_log "$ignored of the $((presses - 1)) presses after the first ignored"
-[ "$ignored" -ge $((presses - 2)) ] || e2e_fail "presses during the print were not ignored"
+later=$((presses - 1 - ignored))
+e2e_log "pressed Ctrl+Alt+P $presses times: $ignored of the later presses ignored, $later accepted"
+[ "$ignored" -ge 1 ] || e2e_fail "no press came while the print was under way"
+# Only the last press can miss the print (it may come just after its end): that one is a
+# request of its own, which prints the selection again or finds it the same material.
+[ "$later" -le 1 ] || e2e_fail "$later presses during the print were taken as new requests"
+expected=1
+if [ "$later" = 1 ]; then
+    again() { [ "$(jobs_done)" -gt "$((before + 1))" ] || xdotool search --onlyvisible --name '^Tapsel$'; }
+    e2e_wait 600 again || e2e_fail "the later request came to nothing"
+    if message=$(xdotool search --onlyvisible --name '^Tapsel$' | head -n 1) && [ -n "$message" ]; then
+        xdotool windowactivate --sync "$message" key Return 2>/dev/null || true
+    else
+        expected=2
+    fi
+fi
+sleep 3 # a further print, if any, would be queued by now
+[ "$(($(jobs_done) - before))" = "$expected" ] || e2e_fail "$(($(jobs_done) - before)) prints instead of $expected"
+[ -z "$(lpstat -o 2>/dev/null)" ] || e2e_fail "a further print is queued"
 kill "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
 wait "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
 CLIPBOARD_OWNER_PID=
