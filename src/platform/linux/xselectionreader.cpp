@@ -1,6 +1,7 @@
 #include "platform/linux/xselectionreader.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -22,23 +23,37 @@ struct FreeDeleter {
 template<typename T>
 using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
-// The first event that matches, or null once the deadline passed or the connection broke.
+std::function<void()> &whileWaiting()
+{
+    static std::function<void()> work;
+    return work;
+}
+
+// The first event that matches, or null once the deadline passed, the connection broke or
+// the owner's window went away.
 template<typename Match>
-xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer until)
+xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner,
+                             QDeadlineTimer until)
 {
     for (;;) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
             if (match(e))
                 return e;
+            const bool gone = (e->response_type & 0x7f) == XCB_DESTROY_NOTIFY && owner
+                    && reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window == owner;
             std::free(e);
+            if (gone)
+                return nullptr;
         }
         if (xcb_connection_has_error(c))
             return nullptr;
         const qint64 left = until.remainingTime();
         if (left == 0)
             return nullptr;
+        if (whileWaiting())
+            whileWaiting()();
         pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
-        const int wait = left < 0 || left > 1000 ? 1000 : int(left); // -1: no deadline
+        const int wait = left < 0 || left > 100 ? 100 : int(left); // -1: no deadline
         if (poll(&p, 1, wait) < 0 && errno != EINTR)
             return nullptr;
     }
@@ -46,7 +61,14 @@ xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer un
 
 } // namespace
 
-XSelectionReader::XSelectionReader() = default;
+XSelectionReader::XSelectionReader(QByteArray selection) : selectionName_(std::move(selection))
+{
+}
+
+void XSelectionReader::setWhileWaiting(std::function<void()> work)
+{
+    whileWaiting() = std::move(work);
+}
 
 XSelectionReader::~XSelectionReader() { dropConnection(); }
 
@@ -71,7 +93,7 @@ bool XSelectionReader::ensureConnection()
         return false;
     }
     root_ = it.data->root;
-    clipboard_ = atom("CLIPBOARD");
+    clipboard_ = atom(selectionName_);
     incr_ = atom("INCR");
     property_ = atom("_TAPSEL_SELECTION");
     renewRequestor();
@@ -84,6 +106,7 @@ void XSelectionReader::dropConnection()
         xcb_disconnect(c_);
     c_ = nullptr;
     requestor_ = 0;
+    watched_ = 0;
     atoms_.clear();
     names_.clear();
 }
@@ -144,6 +167,16 @@ uint32_t XSelectionReader::owner()
     return reply ? reply->owner : 0;
 }
 
+void XSelectionReader::watch(uint32_t owner)
+{
+    if (!owner || owner == watched_)
+        return;
+    // Only this connection's own interest in the window changes; the owner sees nothing.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, owner, XCB_CW_EVENT_MASK, &mask);
+    watched_ = owner;
+}
+
 bool XSelectionReader::ownedBy(uint32_t window, xcb_connection_t *connection)
 {
     if (!window || !connection)
@@ -194,6 +227,12 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     const uint32_t t = atom(target);
     if (!t)
         return r;
+    const uint32_t ownerNow = owner();
+    if (!ownerNow) {
+        r.status = Status::Refused;
+        return r;
+    }
+    watch(ownerNow);
     const uint32_t requestor = requestor_;
     xcb_delete_property(c_, requestor, property_);
     xcb_convert_selection(c_, requestor, clipboard_, t, property_, XCB_CURRENT_TIME);
@@ -217,7 +256,7 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
                 auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
                 return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
             },
-            deadline()));
+            ownerNow, deadline()));
     if (!notify)
         return fail(Status::TimedOut);
     if (reinterpret_cast<xcb_selection_notify_event_t *>(notify.get())->property == XCB_NONE) {
@@ -269,7 +308,7 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
                     return p->window == requestor && p->atom == property_
                             && p->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                deadline()));
+                ownerNow, deadline()));
         if (!piece)
             return fail(Status::TimedOut);
         QByteArray chunk;
@@ -283,9 +322,10 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     return r;
 }
 
-std::optional<QList<QByteArray>> XSelectionReader::targets(int timeoutMs, Status *status)
+std::optional<QList<QByteArray>> XSelectionReader::targets(int timeoutMs, Status *status,
+                                                           QDeadlineTimer overall)
 {
-    const Result r = read("TARGETS", 1024 * 1024, timeoutMs);
+    const Result r = read("TARGETS", 1024 * 1024, timeoutMs, overall);
     if (status)
         *status = r.status;
     if (r.status != Status::Ok)
@@ -295,11 +335,43 @@ std::optional<QList<QByteArray>> XSelectionReader::targets(int timeoutMs, Status
     for (qsizetype i = 0; i < r.data.size() / 4; ++i)
         if (p[i])
             atoms.append(p[i]);
+    // An atom names one target: the same atom twice is the same name twice.
+    QSet<uint32_t> seen;
+    seen.reserve(atoms.size());
+    QList<uint32_t> unique;
+    unique.reserve(atoms.size());
+    for (uint32_t a : std::as_const(atoms))
+        if (!seen.contains(a)) {
+            seen.insert(a);
+            unique.append(a);
+        }
     QList<QByteArray> names;
-    for (const QByteArray &n : atomNames(atoms))
-        if (!n.isEmpty() && !names.contains(n))
-            names.append(n);
+    names.reserve(unique.size());
+    for (QByteArray &n : atomNames(unique))
+        if (!n.isEmpty())
+            names.append(std::move(n));
     return names;
+}
+
+} // namespace platform::linux_x11
+
+namespace platform::linux_x11 {
+
+QString XSelectionReader::text(qsizetype limit, int timeoutMs, QDeadlineTimer overall)
+{
+    for (const char *target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
+        const Result r = read(target, limit, timeoutMs, overall);
+        if (r.status == Status::Ok) {
+            QString text = qstrcmp(target, "STRING") == 0 ? QString::fromLatin1(r.data)
+                                                          : QString::fromUtf8(r.data);
+            while (text.endsWith(QChar(0)))
+                text.chop(1);
+            return text;
+        }
+        if (r.status != Status::Refused)
+            break;
+    }
+    return {};
 }
 
 } // namespace platform::linux_x11
