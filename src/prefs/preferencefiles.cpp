@@ -96,7 +96,8 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
     QByteArray aside;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        aside = "." + name + "." + QByteArray::number(::getpid()) + "-" + QByteArray::number(attempt);
+        aside =
+            "." + name + "." + QByteArray::number(::getpid()) + "-" + QByteArray::number(attempt);
         fd = ::openat(folder, aside.constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)

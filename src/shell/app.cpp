@@ -68,9 +68,9 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && menu) {
         const auto *key = static_cast<const QKeyEvent *>(event);
         QAction *quit = menu->item(QStringLiteral("FileQuit"));
-        if (quit && quit->isEnabled() && !quit->shortcut().isEmpty()
-            && QKeySequence(key->keyCombination()) == quit->shortcut()
-            && !QApplication::activeModalWidget()) {
+        if (quit && quit->isEnabled() && !quit->shortcut().isEmpty() &&
+            QKeySequence(key->keyCombination()) == quit->shortcut() &&
+            !QApplication::activeModalWidget()) {
             if (!key->isAutoRepeat())
                 quit->trigger();
             return true;

@@ -46,7 +46,7 @@ struct Transfer { // one INCR transfer in progress
     int format = 8;
     size_t offset = 0;
     bool deleted = false; // the requestor took the last piece: the next one is due
-    Clock::time_point due {};
+    Clock::time_point due{};
 };
 
 Display *dpy;
@@ -88,14 +88,14 @@ void notify(const XSelectionRequestEvent &req, Atom property)
 }
 
 // Starts an INCR transfer: the size now, the pieces as the requestor deletes each one.
-void startTransfer(const XSelectionRequestEvent &req, Atom property, Atom type,
-                   std::string data, int format)
+void startTransfer(const XSelectionRequestEvent &req, Atom property, Atom type, std::string data,
+                   int format)
 {
     long size = long(data.size());
     XSelectInput(dpy, req.requestor, PropertyChangeMask);
     XChangeProperty(dpy, req.requestor, property, atom("INCR"), 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&size), 1);
-    transfers[{req.requestor, property}] = Transfer {type, std::move(data), format};
+    transfers[{req.requestor, property}] = Transfer{type, std::move(data), format};
 }
 
 void serve(const XSelectionRequestEvent &req)
@@ -181,9 +181,8 @@ int sendDuePieces()
                 std::memcpy(&v, t.data.data() + t.offset + 4 * i, 4);
                 items[i] = long(v);
             }
-            XChangeProperty(dpy, it->first.first, it->first.second, t.type, 32,
-                            PropModeReplace, reinterpret_cast<unsigned char *>(items.data()),
-                            int(items.size()));
+            XChangeProperty(dpy, it->first.first, it->first.second, t.type, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(items.data()), int(items.size()));
         } else {
             XChangeProperty(dpy, it->first.first, it->first.second, t.type, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(t.data.data() + t.offset),
@@ -195,7 +194,7 @@ int sendDuePieces()
         sentInTransfers += long(n);
         if (dieAfter >= 0 && sentInTransfers >= dieAfter)
             _exit(0); // as a crash would: no goodbye, the connection just ends
-        if (n == 0) // the empty piece ends the transfer
+        if (n == 0)   // the empty piece ends the transfer
             it = transfers.erase(it);
         else
             ++it;
@@ -306,7 +305,7 @@ int main(int argc, char **argv)
         const int wait = sendDuePieces();
         if (XPending(dpy)) // Xlib may have read events while it sent
             continue;
-        pollfd p {ConnectionNumber(dpy), POLLIN, 0};
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
         poll(&p, 1, wait);
     }
     XCloseDisplay(dpy);

@@ -444,18 +444,29 @@ TEST_F(RealClipboard, HostileOwnersCannotHoldTapselNorSlipInOtherBytes)
         QStringList kept;
         std::function<void()> meanwhile;
     } cases[] = {
-            {"its targets trickled by INCR, 4 bytes every 2.5 s",
-             offered(), {"--incr-targets", "--chunk", "4", "--delay", "2500"}, {}, {}},
-            {"200,000 targets", {{"text/plain", "many"}}, {"--many", "200000"}, {"text/plain"}, {}},
-            {"a misleading target name that is never served",
-             misleading, {"--silent", "X11 connection broke"}, {"text/plain", "text/html"}, {}},
-            {"dies in the middle of a transfer",
-             {{"text/plain", "small"}, {"application/x-big", big}},
-             {"--chunk", "4096", "--die-after", "65536"}, {"text/plain"}, {}},
-            {"another owner takes the clipboard during the read",
-             {{"text/plain", "first owner"}, {"application/x-slow", QByteArray(256 * 1024, 's')}},
-             {"--chunk", "4096", "--delay", "20"}, {"text/plain"},
-             [&] { takenBy(slowSecond, {"--wait", "500"}, false); }},
+        {"its targets trickled by INCR, 4 bytes every 2.5 s",
+         offered(),
+         {"--incr-targets", "--chunk", "4", "--delay", "2500"},
+         {},
+         {}},
+        {"200,000 targets", {{"text/plain", "many"}}, {"--many", "200000"}, {"text/plain"}, {}},
+        {"a misleading target name that is never served",
+         misleading,
+         {"--silent", "X11 connection broke"},
+         {"text/plain", "text/html"},
+         {}},
+        {"dies in the middle of a transfer",
+         {{"text/plain", "small"}, {"application/x-big", big}},
+         {"--chunk", "4096", "--die-after", "65536"},
+         {"text/plain"},
+         {}},
+        {"another owner takes the clipboard during the read",
+         {{"text/plain", "first owner"}, {"application/x-slow", QByteArray(256 * 1024, 's')}},
+         {"--chunk", "4096", "--delay", "20"},
+         {"text/plain"},
+         [&] {
+             takenBy(slowSecond, {"--wait", "500"}, false);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,9 +503,11 @@ TEST_F(RealClipboard, HostileOwnersCannotHoldTapselNorSlipInOtherBytes)
         for (const QString &mime : c.kept)
             EXPECT_TRUE(std::any_of(saved.begin(), saved.end(),
                                     [&](const ClipboardFormat &f) { return f.mime == mime; }))
-                    << mime.toStdString() << " was not kept";
+                << mime.toStdString() << " was not kept";
         if (!text.isEmpty()) {
-            EXPECT_EQ(text.toUtf8(), c.formats.front().data);
+            QString served = QString::fromUtf8(c.formats.front().data);
+            served.replace("\r\n", "\r").replace('\n', '\r');
+            EXPECT_EQ(text, served);
         }
         // The log never carries another program's control characters or a line of its own.
         for (const QByteArray &line : logged.split('\n')) {

@@ -188,11 +188,11 @@ TEST_F(X11ProcessesTest, TerminalGetsNoInterruptAndItsSelectionIsCopied)
         QStringList options;
         QString identity;
     } cases[] = {
-            {"a terminal by its name", {}, QStringLiteral("XTerm")},
-            {"a terminal by any other name",
-             {QStringLiteral("-class"), QStringLiteral("Shellwin"), QStringLiteral("-name"),
-              QStringLiteral("shellwin")},
-             QStringLiteral("Shellwin")},
+        {"a terminal by its name", {}, QStringLiteral("XTerm")},
+        {"a terminal by any other name",
+         {QStringLiteral("-class"), QStringLiteral("Shellwin"), QStringLiteral("-name"),
+          QStringLiteral("shellwin")},
+         QStringLiteral("Shellwin")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,15 +209,15 @@ TEST_F(X11ProcessesTest, TerminalGetsNoInterruptAndItsSelectionIsCopied)
                  QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
                  QStringLiteral("50"), QStringLiteral("1")});
         ASSERT_TRUE(waitUntil([] {
-            return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed()
-                == QLatin1String("chosen words");
+            return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() ==
+                   QLatin1String("chosen words");
         }));
 
         EXPECT_EQ(processes->GetFrontProcessCreator(), c.identity);
         postCopy();
-        EXPECT_TRUE(
-            waitUntil([] { return clipboardText().trimmed() == QLatin1String("chosen words"); }))
-            << clipboardText().toStdString();
+        EXPECT_TRUE(waitUntil([] {
+            return clipboardText().trimmed() == QLatin1String("chosen words");
+        })) << clipboardText().toStdString();
         settle(500);
         EXPECT_EQ(xterm.state(), QProcess::Running);
         xterm.kill();

@@ -184,10 +184,9 @@ bool AppEvents::claim()
         if (lock_->error() == QLockFile::LockFailedError)
             return false;
         problem_ = QStringLiteral("Tapsel cannot start: its lock %1 cannot be used (%2).")
-                       .arg(lock_->fileName(),
-                            lock_->error() == QLockFile::PermissionError
-                                ? QStringLiteral("permission denied")
-                                : QStringLiteral("not a lock file"));
+                       .arg(lock_->fileName(), lock_->error() == QLockFile::PermissionError
+                                                   ? QStringLiteral("permission denied")
+                                                   : QStringLiteral("not a lock file"));
         return false;
     }
     // Whatever socket is there belongs to a Tapsel that is gone.

@@ -162,7 +162,8 @@ QtClipboard::Turn &QtClipboard::turn()
     turn_->owner = owner_;
     turn_->deadline = QDeadlineTimer(limits.turnMs);
     if (!queued && QCoreApplication::instance())
-        QMetaObject::invokeMethod(turnEnds_.get(), [this] { turn_.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            turnEnds_.get(), [this] { turn_.reset(); }, Qt::QueuedConnection);
     return *turn_;
 }
 
@@ -174,7 +175,7 @@ void QtClipboard::giveUp(const QString &why, const QStringList &unread)
         return;
     t.told = true;
     QString line = QStringLiteral("The clipboard's owner (window 0x%1) %2")
-                           .arg(QString::number(t.owner, 16), why);
+                       .arg(QString::number(t.owner, 16), why);
     if (!unread.isEmpty()) {
         QStringList names;
         for (const QString &mime : unread.first(qMin<qsizetype>(unread.size(), 5)))
@@ -195,7 +196,11 @@ const QList<QtClipboard::Offer> &QtClipboard::xOffers()
     if (t.gaveUp || t.deadline.hasExpired()) // an owner that failed to answer: no offers
         return *t.offers;
     Status status = Status::Failed;
-    const auto names = reader_.targets(replyMs(), &status, t.deadline);
+    static const QList<QByteArray> always = {
+        "UTF8_STRING", "text/plain", "STRING", "TEXT", "text/html", "application/x-qt-richtext",
+        "image/png"};
+    // Room for the meta targets besides the formats that are kept.
+    const auto names = reader_.targets(replyMs(), &status, t.deadline, limits.formats + 16, always);
     noteAnswer(status);
     if (!names) {
         if (status == Status::TimedOut || status == Status::Failed)
@@ -226,10 +231,9 @@ const QList<QtClipboard::Offer> &QtClipboard::xOffers()
         std::stable_sort(offers.begin(), offers.end(), [](const Offer &a, const Offer &b) {
             return readRank(a.mime) < readRank(b.mime);
         });
-        platformWarning(QStringLiteral("The clipboard offers %1 formats; only the "
-                                       "first %2 are kept")
-                                .arg(offers.size())
-                                .arg(limits.formats));
+        platformWarning(QStringLiteral("The clipboard offers more than %1 formats; only %1 "
+                                       "are kept")
+                            .arg(limits.formats));
         offers.resize(limits.formats);
     }
     return offers;
@@ -299,8 +303,8 @@ std::optional<QByteArray> QtClipboard::xData(const QStringList &mimes)
             if (r.status == Status::TooLarge)
                 platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
                                                "bytes; left alone")
-                                        .arg(quoted(mime.toUtf8()))
-                                        .arg(limits.formatBytes));
+                                    .arg(quoted(mime.toUtf8()))
+                                    .arg(limits.formatBytes));
             if (r.status == Status::TimedOut || r.status == Status::Failed) {
                 giveUp(QStringLiteral("did not answer in time"));
                 return std::nullopt;
@@ -437,8 +441,8 @@ ClipboardContents QtClipboard::contents()
             else
                 platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
                                                "bytes; left out")
-                                        .arg(quoted(f.toUtf8()))
-                                        .arg(limits.formatBytes));
+                                    .arg(quoted(f.toUtf8()))
+                                    .arg(limits.formatBytes));
         }
         return out;
     }
@@ -468,8 +472,8 @@ ClipboardContents QtClipboard::contents()
         case Status::TooLarge:
             platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 bytes; "
                                            "left out")
-                                    .arg(quoted(mime.toUtf8()))
-                                    .arg(qMin(limits.formatBytes, room)));
+                                .arg(quoted(mime.toUtf8()))
+                                .arg(qMin(limits.formatBytes, room)));
             break;
         case Status::TimedOut:
         case Status::Failed:

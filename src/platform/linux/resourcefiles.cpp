@@ -29,13 +29,13 @@ bool onlyUserCanWrite(const QString &folder)
         return false;
     const uid_t me = ::geteuid();
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-        || st.st_uid != me || (st.st_mode & (S_IWGRP | S_IWOTH)))
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != me || (st.st_mode & (S_IWGRP | S_IWOTH)))
         return false;
     for (QString up = QFileInfo(path).path();; up = QFileInfo(up).path()) {
-        if (::lstat(QFile::encodeName(up).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
-            || (st.st_uid != me && st.st_uid != 0)
-            || ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
+        if (::lstat(QFile::encodeName(up).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            (st.st_uid != me && st.st_uid != 0) ||
+            ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
             return false;
         if (up == QLatin1String("/"))
             return true;
@@ -44,14 +44,12 @@ bool onlyUserCanWrite(const QString &folder)
 
 QStringList ResourceFiles::defaultSystemFolders()
 {
-    QStringList folders = {QStringLiteral("/usr"),  QStringLiteral("/opt"),
-                           QStringLiteral("/bin"),  QStringLiteral("/sbin"),
-                           QStringLiteral("/lib"),  QStringLiteral("/lib32"),
-                           QStringLiteral("/lib64"), QStringLiteral("/libx32"),
-                           QStringLiteral("/etc"),  QStringLiteral("/var"),
-                           QStringLiteral("/srv"),  QStringLiteral("/boot"),
-                           QStringLiteral("/snap"), QStringLiteral("/nix"),
-                           QStringLiteral("/app")};
+    QStringList folders = {
+        QStringLiteral("/usr"),   QStringLiteral("/opt"),    QStringLiteral("/bin"),
+        QStringLiteral("/sbin"),  QStringLiteral("/lib"),    QStringLiteral("/lib32"),
+        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/etc"),
+        QStringLiteral("/var"),   QStringLiteral("/srv"),    QStringLiteral("/boot"),
+        QStringLiteral("/snap"),  QStringLiteral("/nix"),    QStringLiteral("/app")};
 #ifdef TAPSEL_INSTALL_PREFIX
     folders.prepend(QStringLiteral(TAPSEL_INSTALL_PREFIX));
 #endif
@@ -73,7 +71,8 @@ QString ResourceFiles::baseFor(const QString &) const
         return configHome_;
     const QString canonical = QFileInfo(appDir_).canonicalFilePath();
     for (const QString &system : systemFolders_)
-        if (!system.isEmpty() && (within(canonical, system) || within(QDir::cleanPath(appDir_), system)))
+        if (!system.isEmpty() &&
+            (within(canonical, system) || within(QDir::cleanPath(appDir_), system)))
             return configHome_;
     return appDir_;
 }

@@ -78,8 +78,9 @@ QString quoted(QByteArrayView bytes, qsizetype maxChars)
         }
         const QChar c = text.at(i);
         const auto category = c.category();
-        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
-                || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
+                            category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph;
         out += hidden ? QChar('?') : c;
     }
     return QLatin1Char('"') + out + QLatin1Char('"');

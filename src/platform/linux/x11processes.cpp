@@ -1,15 +1,15 @@
 // Processes and keystrokes on X11. An application's identity is the WM_CLASS class of its
 // window; keys go out through XTest; windows come to the front through the window manager.
-#include "platform/linux/linuxplatform.h"
 #include "platform/linux/x11processes.h"
+#include "platform/linux/linuxplatform.h"
 #include "platform/linux/x11util.h"
 #include "platform/linux/xselectionreader.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
 #include <QTimer>
@@ -343,8 +343,8 @@ int X11Processes::PostCommandKeyEvent(bool down)
         if (!x)
             return -1;
         const xcb_window_t front = activeWindow(x);
-        if (front && !isOwnWindow(x, front)
-            && (isTerminal(wmClass(x.connection, front)) || runsTerminal(x, front))) {
+        if (front && !isOwnWindow(x, front) &&
+            (isTerminal(wmClass(x.connection, front)) || runsTerminal(x, front))) {
             chord_.target = Target::Terminal;
             return 0;
         }

@@ -31,16 +31,15 @@ std::function<void()> &whileWaiting()
 
 // The first event that matches, or null once the deadline passed, the connection broke or
 // the owner's window went away.
-template<typename Match>
-xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner,
-                             QDeadlineTimer until)
+template <typename Match>
+xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner, QDeadlineTimer until)
 {
     for (;;) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
             if (match(e))
                 return e;
-            const bool gone = (e->response_type & 0x7f) == XCB_DESTROY_NOTIFY && owner
-                    && reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window == owner;
+            const bool gone = (e->response_type & 0x7f) == XCB_DESTROY_NOTIFY && owner &&
+                              reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window == owner;
             std::free(e);
             if (gone)
                 return nullptr;
@@ -61,9 +60,7 @@ xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner,
 
 } // namespace
 
-XSelectionReader::XSelectionReader(QByteArray selection) : selectionName_(std::move(selection))
-{
-}
+XSelectionReader::XSelectionReader(QByteArray selection) : selectionName_(std::move(selection)) {}
 
 void XSelectionReader::setWhileWaiting(std::function<void()> work)
 {
@@ -249,14 +246,15 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
         return r;
     };
 
-    XcbPtr<xcb_generic_event_t> notify(waitFor(c_,
-            [&](xcb_generic_event_t *e) {
-                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                    return false;
-                auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
-                return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
-            },
-            ownerNow, deadline()));
+    XcbPtr<xcb_generic_event_t> notify(waitFor(
+        c_,
+        [&](xcb_generic_event_t *e) {
+            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
+            return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
+        },
+        ownerNow, deadline()));
     if (!notify)
         return fail(Status::TimedOut);
     if (reinterpret_cast<xcb_selection_notify_event_t *>(notify.get())->property == XCB_NONE) {
@@ -300,15 +298,16 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     xcb_delete_property(c_, requestor, property_);
     xcb_flush(c_);
     for (;;) {
-        XcbPtr<xcb_generic_event_t> piece(waitFor(c_,
-                [&](xcb_generic_event_t *e) {
-                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                        return false;
-                    auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
-                    return p->window == requestor && p->atom == property_
-                            && p->state == XCB_PROPERTY_NEW_VALUE;
-                },
-                ownerNow, deadline()));
+        XcbPtr<xcb_generic_event_t> piece(waitFor(
+            c_,
+            [&](xcb_generic_event_t *e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                return p->window == requestor && p->atom == property_ &&
+                       p->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            ownerNow, deadline()));
         if (!piece)
             return fail(Status::TimedOut);
         QByteArray chunk;
@@ -323,33 +322,42 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
 }
 
 std::optional<QList<QByteArray>> XSelectionReader::targets(int timeoutMs, Status *status,
-                                                           QDeadlineTimer overall)
+                                                           QDeadlineTimer overall, qsizetype most,
+                                                           const QList<QByteArray> &always)
 {
     const Result r = read("TARGETS", 1024 * 1024, timeoutMs, overall);
     if (status)
         *status = r.status;
     if (r.status != Status::Ok)
         return std::nullopt;
-    QList<uint32_t> atoms;
+    QSet<uint32_t> wanted;
+    for (const QByteArray &name : always)
+        if (const uint32_t a = atom(name))
+            wanted.insert(a);
+    // An atom names one target: the same atom twice is the same name twice. Linear, however
+    // long the list.
     const auto *p = reinterpret_cast<const uint32_t *>(r.data.constData());
-    for (qsizetype i = 0; i < r.data.size() / 4; ++i)
-        if (p[i])
-            atoms.append(p[i]);
-    // An atom names one target: the same atom twice is the same name twice.
+    const qsizetype n = r.data.size() / 4;
     QSet<uint32_t> seen;
-    seen.reserve(atoms.size());
-    QList<uint32_t> unique;
-    unique.reserve(atoms.size());
-    for (uint32_t a : std::as_const(atoms))
-        if (!seen.contains(a)) {
-            seen.insert(a);
-            unique.append(a);
+    seen.reserve(qMin<qsizetype>(n, 1 << 16));
+    QList<uint32_t> kept;
+    qsizetype others = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint32_t a = p[i];
+        if (!a || seen.contains(a))
+            continue;
+        seen.insert(a);
+        if (wanted.contains(a) || most < 0 || others < most) {
+            kept.append(a);
+            if (!wanted.contains(a))
+                ++others;
         }
+    }
     QList<QByteArray> names;
-    names.reserve(unique.size());
-    for (QByteArray &n : atomNames(unique))
-        if (!n.isEmpty())
-            names.append(std::move(n));
+    names.reserve(kept.size());
+    for (QByteArray &name : atomNames(kept))
+        if (!name.isEmpty())
+            names.append(std::move(name));
     return names;
 }
 

@@ -43,9 +43,12 @@ public:
     // Whether a window belongs to the given connection (Qt's own, say).
     static bool ownedBy(uint32_t window, xcb_connection_t *connection);
 
-    // The target names on offer, in the owner's order, each once.
-    std::optional<QList<QByteArray>> targets(int timeoutMs, Status *status = nullptr,
-                                             QDeadlineTimer overall = QDeadlineTimer(QDeadlineTimer::Forever));
+    // The target names on offer, in the owner's order, each once. Of an owner that offers
+    // more than most, only the first most names are asked for, and any of always.
+    std::optional<QList<QByteArray>> targets(
+        int timeoutMs, Status *status = nullptr,
+        QDeadlineTimer overall = QDeadlineTimer(QDeadlineTimer::Forever), qsizetype most = -1,
+        const QList<QByteArray> &always = {});
     // One target's bytes. limit bounds the whole transfer; timeoutMs bounds every wait for the
     // owner, and overall the whole transfer.
     Result read(const QByteArray &target, qsizetype limit, int timeoutMs,
