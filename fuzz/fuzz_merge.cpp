@@ -21,7 +21,7 @@ qsizetype wholeRuns(const QByteArray &record)
     if (record.size() < 2)
         return 0;
     const qint16 count = qFromBigEndian<qint16>(record.constData());
-    return qBound<qsizetype>(0, count, (record.size() - 2) / styl::kRunSize);
+    return qBound<qsizetype>(0, qsizetype(count), (record.size() - 2) / styl::kRunSize);
 }
 
 qint32 shifted(qint32 start, qint32 by)

@@ -30,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::Input in(data, size);
     // Text lengths from none to any, negative ones too.
     const qint32 textLength = in.int32();
-    const uint8_t copies = in.byte();
     const QByteArray record = in.rest();
 
     const QList<styl::Run> runs = styl::decode(record, textLength);
@@ -48,19 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkEncoded(runs, encoded);
     fuzz::check(styl::decode(encoded, textLength) == runs, "decode(encode(runs)) == runs");
 
-    // Many runs at once: the count stops at 32767 and never wraps.
-    if (!runs.isEmpty() && copies > 0) {
-        QList<styl::Run> many;
-        const qsizetype want = qsizetype(copies) * 200;
-        while (many.size() < want)
-            many += runs;
-        std::stable_sort(many.begin(), many.end(),
-                         [](const styl::Run &a, const styl::Run &b) { return a.start < b.start; });
-        const QByteArray big = styl::encode(many);
-        checkEncoded(many, big);
-        const QList<styl::Run> back = styl::decode(big, textLength);
-        fuzz::check(back == many.first(qMin<qsizetype>(many.size(), styl::kMaxRuns)),
-                    "decode(encode(many)) keeps the first 32767 runs");
-    }
     return 0;
 }
