@@ -174,6 +174,11 @@ void QtClipboard::giveUp(const QString &why, const QStringList &unread)
     if (t.told)
         return;
     t.told = true;
+    // Once for an owner, not again for each handler of the same command.
+    if (t.owner == toldOwner_ && toldSince_.isValid() && toldSince_.elapsed() < limits.stalledForMs)
+        return;
+    toldOwner_ = t.owner;
+    toldSince_.start();
     QString line = QStringLiteral("The clipboard's owner (window 0x%1) %2")
                        .arg(QString::number(t.owner, 16), why);
     if (!unread.isEmpty()) {

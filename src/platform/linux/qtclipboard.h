@@ -87,6 +87,8 @@ private:
     uint32_t owner_ = 0; // the owner of the moment, as source() found it
     uint32_t stalledOwner_ = 0;
     QElapsedTimer stalledSince_;
+    uint32_t toldOwner_ = 0; // the owner the log last spoke of, and since when
+    QElapsedTimer toldSince_;
     std::optional<Turn> turn_;
     std::unique_ptr<QObject> turnEnds_ = std::make_unique<QObject>();
 };
