@@ -36,9 +36,10 @@ refused() { # NAME, then the command that plants the folder at $1/tapsel-<uid>
     "$@" "$base/tapsel-$uid"
     XDG_RUNTIME_DIR= TMPDIR=$base timeout 20 "$app" >"$tmp/$name.out" 2>"$tmp/$name.log" || rc=$?
     [ "$rc" = 1 ] || e2e_fail "$name: tapsel exited with $rc, not 1"
-    [ "$(wc -l <"$tmp/$name.log")" = 1 ] || e2e_fail "$name: not one line: $(cat "$tmp/$name.log")"
+    # Tapsel's own lines (Qt may add its own about the missing runtime folder).
+    [ "$(grep -c '^Tapsel\[' "$tmp/$name.log")" = 1 ] || e2e_fail "$name: not one line: $(cat "$tmp/$name.log")"
     grep -q "Tapsel cannot start: $base/tapsel-$uid" "$tmp/$name.log" || e2e_fail "$name: $(cat "$tmp/$name.log")"
-    e2e_log "$name: $(cat "$tmp/$name.log")"
+    e2e_log "$name: $(grep '^Tapsel\[' "$tmp/$name.log")"
 }
 open_folder() { mkdir -m 777 "$1"; chmod 777 "$1"; }
 link_folder() { mkdir -p "$tmp/target"; ln -s "$tmp/target" "$1"; }
