@@ -121,7 +121,8 @@ std::atomic<bool> displayGone{false};
 [[noreturn]] void endForLostDisplay(const QString &why)
 {
     if (!displayGone.exchange(true)) {
-        platformWarning(QStringLiteral("The X display went away (%1): Tapsel ends.").arg(why));
+        platformWarning(QStringLiteral("The X display went away (%1): Tapsel ends.")
+                            .arg(quoted(why.toUtf8(), 120)));
         if (onDisplayLost && QCoreApplication::instance() &&
             QThread::currentThread() == QCoreApplication::instance()->thread())
             onDisplayLost();
