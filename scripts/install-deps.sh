@@ -14,6 +14,8 @@ packages=(
     xvfb openbox trayer dbus-x11 x11-utils xdotool xclip mousepad xterm poppler-utils imagemagick
     # benchmark
     enscript paps ghostscript
+    # fuzz targets: clang with libFuzzer
+    clang libclang-rt-14-dev
 )
 
 missing=()

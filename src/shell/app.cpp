@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -56,6 +57,25 @@ void App::BindMenuHandlers()
     // Later, so that the menu or button that asked has finished with itself.
     connect(menu->item(QStringLiteral("FileQuit")), &QAction::triggered, this, &App::Quit,
             Qt::QueuedConnection);
+    qApp->installEventFilter(this);
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window's key press that is Quit's shortcut quits, as the menu says; a modal dialog
+    // keeps it, as it keeps every command of the menu bar.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && menu) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        QAction *quit = menu->item(QStringLiteral("FileQuit"));
+        if (quit && quit->isEnabled() && !quit->shortcut().isEmpty() &&
+            QKeySequence(key->keyCombination()) == quit->shortcut() &&
+            !QApplication::activeModalWidget()) {
+            if (!key->isAutoRepeat())
+                quit->trigger();
+            return true;
+        }
+    }
+    return platform::Application::eventFilter(watched, event);
 }
 
 void App::Open()
