@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 namespace platform::richtext {
 
@@ -547,25 +548,49 @@ bool oneOf(const QString &name, std::initializer_list<const char *> names)
     return false;
 }
 
-bool isVoid(const QString &name)
+quint64 nameHash(QStringView name)
 {
-    return oneOf(name, {"br", "img", "hr", "input", "meta", "link", "wbr", "area", "base", "col",
-                        "embed", "param", "source", "track", "basefont", "keygen"});
+    quint64 h = 1469598103934665603ull;
+    for (QChar c : name)
+        h = (h ^ c.unicode()) * 1099511628211ull;
+    return h;
 }
 
-// Elements whose start closes an open paragraph.
-bool closesParagraph(const QString &name)
-{
-    return oneOf(name, {"p",     "div",     "h1",      "h2",      "h3",     "h4",     "h5",
-                        "h6",    "ul",      "ol",      "dl",      "table",  "pre",    "blockquote",
-                        "hr",    "form",    "section", "article", "header", "footer", "nav",
-                        "aside", "address", "figure",  "li",      "dt",     "dd"});
-}
+enum TagKind : unsigned {
+    Void = 1, // never has content
+    EndsParagraph = 2,
+    EndsItsLike = 4, // a new one ends the open one: li, td...
+    Raw = 8,         // holds text, not markup
+    Scope = 16,      // what an implied end does not reach past
+};
 
-bool isScope(const QString &name)
+unsigned kindOf(quint64 hash)
 {
-    return oneOf(name, {"ul", "ol", "dl", "table", "td", "th", "div", "body", "html", "blockquote",
-                        "section", "article", "li"});
+    static const std::unordered_map<quint64, unsigned> kinds = [] {
+        std::unordered_map<quint64, unsigned> k;
+        auto add = [&k](std::initializer_list<const char *> names, unsigned kind) {
+            for (const char *n : names)
+                k[nameHash(QString::fromLatin1(n))] |= kind;
+        };
+        add({"br", "img", "hr", "input", "meta", "link", "wbr", "area", "base", "col", "embed",
+             "param", "source", "track", "basefont", "keygen"},
+            Void);
+        add({"p",     "div",     "h1",      "h2",      "h3",     "h4",     "h5",
+             "h6",    "ul",      "ol",      "dl",      "table",  "pre",    "blockquote",
+             "hr",    "form",    "section", "article", "header", "footer", "nav",
+             "aside", "address", "figure",  "li",      "dt",     "dd"},
+            EndsParagraph);
+        add({"li", "dt", "dd", "option", "tr", "td", "th"}, EndsItsLike);
+        add({"style", "script", "title", "textarea", "xmp", "noscript", "iframe", "noembed",
+             "noframes"},
+            Raw);
+        add({"ul", "ol", "dl", "table", "td", "th", "div", "body", "html", "blockquote", "section",
+             "article", "li"},
+            Scope);
+        return k;
+    }();
+    const auto it = kinds.find(hash);
+    return it == kinds.end() ? 0 : it->second;
 }
 
 class Parser {
@@ -598,7 +623,7 @@ public:
                 if (d == u'/' && i + 2 < n && html_[i + 2].isLetter()) {
                     Tag tag;
                     i = readTag(html_, i + 1, tag);
-                    close(tag.name);
+                    close(nameHash(tag.name));
                     continue;
                 }
                 if (d.isLetter()) {
@@ -625,9 +650,10 @@ public:
 
 private:
     struct Open {
-        QString name;
+        quint64 name; // its hash
         qint32 style;
         bool hidden;
+        bool scope;
     };
 
     qint32 currentStyle() const { return stack_.isEmpty() ? 0 : stack_.back().style; }
@@ -672,8 +698,9 @@ private:
     qsizetype open(const Tag &tag, qsizetype i)
     {
         const QString &name = tag.name;
-        if (oneOf(name, {"style", "script", "title", "textarea", "xmp", "noscript", "iframe",
-                         "noembed", "noframes"})) {
+        const quint64 hash = nameHash(name);
+        const unsigned kind = kindOf(hash);
+        if (kind & Raw) {
             QStringView content;
             i = rawText(name, i, &content);
             if (name == u"style")
@@ -682,22 +709,22 @@ private:
                 addText(content);
             return i;
         }
-        if (closesParagraph(name))
-            closeImplied(QStringLiteral("p"));
-        if (oneOf(name, {"li", "dt", "dd", "option", "tr", "td", "th"}))
-            closeImplied(name);
-        if (isVoid(name) || tag.selfClosing)
+        if (kind & EndsParagraph)
+            closeImplied(paragraph_);
+        if (kind & EndsItsLike)
+            closeImplied(hash);
+        if ((kind & Void) || tag.selfClosing)
             return i;
         if (stack_.size() >= kMaxDepth)
             return i;
         bool isHidden = hidden() || name == u"head" || name == u"template" || tag.has("hidden");
         const qint32 style = styleOf(tag, &isHidden);
-        stack_.append({name, style, isHidden});
-        ++openCount_[name];
+        stack_.append({hash, style, isHidden, bool(kind & Scope)});
+        ++openCount_[hash];
         return i;
     }
 
-    void close(const QString &name)
+    void close(quint64 name)
     {
         auto it = openCount_.find(name);
         if (it == openCount_.end() || *it == 0)
@@ -711,7 +738,7 @@ private:
     }
 
     // An element that a new one of its kind (or a block, for a paragraph) ends.
-    void closeImplied(const QString &name)
+    void closeImplied(quint64 name)
     {
         if (openCount_.value(name) == 0)
             return;
@@ -720,7 +747,7 @@ private:
                 close(name);
                 return;
             }
-            if (isScope(stack_[k].name))
+            if (stack_[k].scope)
                 return;
         }
     }
@@ -783,14 +810,18 @@ private:
     qint32 styleOf(const Tag &tag, bool *isHidden)
     {
         const qint32 parent = currentStyle();
-        QString key = QString::number(parent) + u'\x1f' + tag.name;
+        QString &key = key_;
+        key.clear();
+        key.append(QChar(char16_t(parent & 0xffff))).append(QChar(char16_t(parent >> 16)));
+        key.append(tag.name);
         for (const auto &[n, v] : tag.attributes)
             if (n == u"style" || n == u"class" || n == u"face" || n == u"size" || n == u"color" ||
                 n == u"href")
-                key += u'\x1f' + n + u'=' + v;
-        if (const auto it = cache_.constFind(key); it != cache_.constEnd()) {
-            *isHidden = *isHidden || it->second;
-            return it->first;
+                key.append(u'\x1f').append(n).append(u'=').append(v);
+        const quint64 hash = nameHash(key);
+        if (const auto it = cache_.find(hash); it != cache_.end() && it->second.key == key) {
+            *isHidden = *isHidden || it->second.hide;
+            return it->second.style;
         }
         bool hide = false;
         const TextStyle s = compute(tag, out_.styles[parent], &hide);
@@ -804,7 +835,7 @@ private:
         }
         if (cache_.size() > 8192)
             cache_.clear();
-        cache_.insert(key, {id, hide});
+        cache_[hash] = {key, id, hide};
         *isHidden = *isHidden || hide;
         return id;
     }
@@ -963,10 +994,17 @@ private:
     QStringView html_;
     StyledText out_;
     QString buffer_;
+    struct Cached {
+        QString key;
+        qint32 style;
+        bool hide;
+    };
     QList<Open> stack_;
-    QHash<QString, int> openCount_;
+    QHash<quint64, int> openCount_;
+    const quint64 paragraph_ = nameHash(u"p");
+    QString key_;
     QHash<TextStyle, qint32> styleIds_;
-    QHash<QString, std::pair<qint32, bool>> cache_;
+    std::unordered_map<quint64, Cached> cache_;
     QHash<QString, QList<Declaration>> rules_;
     Families families_;
 };
