@@ -312,14 +312,13 @@ std::optional<qint16> kindOf(const QString &name)
 // own, so a page naming thousands of families adds nothing to the family table.
 class Families {
 public:
-    Families()
-    {
-        for (const QString &f : QFontDatabase::families())
-            installed_.insert(f.toLower(), f);
-    }
-
     std::optional<qint16> resolve(QStringView list)
     {
+        if (!looked_) {
+            looked_ = true;
+            for (const QString &f : QFontDatabase::families())
+                installed_.insert(f.toLower(), f);
+        }
         const QList<QStringView> names = splitOutside(list, u',');
         QStringList lower;
         for (QStringView n : names) {
@@ -342,7 +341,8 @@ public:
     }
 
 private:
-    QHash<QString, QString> installed_;
+    QHash<QString, QString> installed_; // lower-cased name -> name
+    bool looked_ = false;
 };
 
 // ---- HTML
