@@ -272,6 +272,7 @@ TEST(RichTextStyles, FontFamilyListsPickAnInstalledFamilyOrAGenericOne)
         {"generic serif", "serif", "Times"},
         {"a known family of another system", "Arial", "Helvetica"},
         {"classic name", "Courier", "Courier"},
+        {"a mail reader's fixed font", "-moz-fixed", "Courier"},
         {"nothing usable keeps the document's", "NoSuchFont, AnotherOne", "System"},
     };
     for (const Case &c : cases) {

@@ -282,6 +282,7 @@ std::optional<qint16> alwaysThere(const QString &name)
                                               {"blinkmacsystemfont", kHelvetica},
                                               {"monospace", kCourier},
                                               {"ui-monospace", kCourier},
+                                              {"-moz-fixed", kCourier},
                                               {"system", 0},
                                               {"application", 1},
                                               {"new york", 2},
@@ -294,7 +295,7 @@ std::optional<qint16> alwaysThere(const QString &name)
 }
 
 // Families of other systems, by their kind, for a list that names nothing found here.
-std::optional<qint16> kindOf(const QString &name)
+std::optional<qint16> familyKind(const QString &name)
 {
     static const QHash<QString, qint16> known{
         {"times new roman", kTimes},  {"georgia", kTimes},           {"cambria", kTimes},
@@ -335,7 +336,7 @@ public:
                 return styl::familyNumber(*it);
         }
         for (const QString &n : lower)
-            if (const auto number = kindOf(n))
+            if (const auto number = familyKind(n))
                 return number;
         return std::nullopt;
     }
@@ -564,7 +565,7 @@ enum TagKind : unsigned {
     Scope = 16,      // what an implied end does not reach past
 };
 
-unsigned kindOf(quint64 hash)
+unsigned tagKind(quint64 hash)
 {
     static const std::unordered_map<quint64, unsigned> kinds = [] {
         std::unordered_map<quint64, unsigned> k;
@@ -699,7 +700,7 @@ private:
     {
         const QString &name = tag.name;
         const quint64 hash = nameHash(name);
-        const unsigned kind = kindOf(hash);
+        const unsigned kind = tagKind(hash);
         if (kind & Raw) {
             QStringView content;
             i = rawText(name, i, &content);
