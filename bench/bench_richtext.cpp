@@ -5,17 +5,21 @@
 //
 // "families": 40,000 spans, each in a font family of its own (none of them installed);
 // "spans": 400,000 spans in a handful of colours, sizes and faces. Prints the median time of
-// RUNS conversions (default 3) and the process's peak resident memory.
+// RUNS conversions (default 3) and the process's peak resident memory after them; then, side by
+// side, Qt's own HTML import (QTextDocument::setHtml) of the same rich text, which the
+// conversion must beat, since it also aligns and writes the record.
 #include "platform/richtextstyles.h"
 #include "platform/styl.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTextDocument>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -73,21 +77,33 @@ int main(int argc, char **argv)
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray("spans");
     const int runs = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
     const Input in = which == "families" ? families() : spans();
-    QList<double> ms;
+    auto median = [runs](const std::function<void()> &work) {
+        QList<double> ms;
+        for (int i = 0; i < runs; ++i) {
+            QElapsedTimer t;
+            t.start();
+            work();
+            ms.append(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms.at(ms.size() / 2);
+    };
     qsizetype count = 0;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+    const double ours = median([&] {
         const QByteArray record = platform::richtext::stylesFor(in.plain, in.html);
-        ms.append(t.nsecsElapsed() / 1e6);
         count = platform::styl::decode(record, in.plain.size()).size();
-    }
-    std::sort(ms.begin(), ms.end());
+    });
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s: %lld bytes of rich text, %lld characters, %lld runs: %.0f ms (median of %d), "
-                "peak memory %ld MB\n",
+    std::printf("%s: %lld characters of rich text, %lld of plain text, %lld runs\n",
                 which.constData(), qlonglong(in.html.size()), qlonglong(in.plain.size()),
-                qlonglong(count), ms.at(ms.size() / 2), runs, usage.ru_maxrss / 1024);
+                qlonglong(count));
+    std::printf("  styles for the plain text: %8.0f ms (median of %d), peak memory %ld MB\n", ours,
+                runs, usage.ru_maxrss / 1024);
+    const double qt = median([&] {
+        QTextDocument doc;
+        doc.setHtml(in.html);
+    });
+    std::printf("  Qt's HTML import alone:    %8.0f ms, %.2f x ours\n", qt, qt / ours);
     return 0;
 }
