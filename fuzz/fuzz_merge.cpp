@@ -41,12 +41,13 @@ void anyRecords(fuzz::Input &in)
     const QByteArray b = in.rest();
     const QByteArray merged = MergeStyleRecords(a, b, l1);
 
-    const qsizetype na = wholeRuns(a);
-    const qsizetype nb = qMin(wholeRuns(b), styl::kMaxRuns - na);
+    // A full A still leaves B runs of its own: A's last runs give way.
+    const qsizetype nb = qMin(wholeRuns(b), styl::kMaxRuns - (wholeRuns(a) > 0 ? 1 : 0));
+    const qsizetype na = qMin(wholeRuns(a), styl::kMaxRuns - nb);
     fuzz::check(merged.size() >= 2, "merge: at least the count");
     const qint16 count = qFromBigEndian<qint16>(merged.constData());
     fuzz::check(count >= 0 && count <= styl::kMaxRuns, "merge: 0 <= count <= 32767");
-    fuzz::check(count == na + nb, "merge: A's whole runs and as many of B's as fit");
+    fuzz::check(count == na + nb, "merge: B's runs, and as many of A's as leave room for them");
     fuzz::check(merged.size() == 2 + styl::kRunSize * count, "merge: size is 2 + 20 x count");
     fuzz::check(merged.mid(2, styl::kRunSize * na) == a.mid(2, styl::kRunSize * na),
                 "merge: A's runs byte for byte");
@@ -70,10 +71,9 @@ void soundRecords(fuzz::Input &in)
     const QList<styl::Run> b = styl::decode(in.rest(), lengthB);
     const QByteArray merged = MergeStyleRecords(styl::encode(a), styl::encode(b), lengthA);
 
-    QList<styl::Run> expected = a;
-    for (styl::Run r : b) {
-        if (expected.size() == styl::kMaxRuns)
-            break;
+    const qsizetype nb = qMin(b.size(), styl::kMaxRuns - (a.isEmpty() ? 0 : 1));
+    QList<styl::Run> expected = a.first(qMin(a.size(), styl::kMaxRuns - nb));
+    for (styl::Run r : b.first(nb)) {
         r.start += lengthA;
         expected.append(r);
     }

@@ -12,6 +12,7 @@ packages=(
     cups cups-client cups-bsd cups-filters fonts-dejavu-core
     # test: a virtual desktop, an editor, keys, clipboard, PDF, pictures
     xvfb openbox trayer dbus-x11 x11-utils xdotool xclip mousepad xterm poppler-utils imagemagick
+    chromium firefox-esr
     # benchmark
     enscript paps ghostscript
     # fuzz targets: clang with libFuzzer

@@ -37,9 +37,12 @@ QByteArray MergeStyleRecords(const QByteArray &a, const QByteArray &b, qint32 l1
         return qBound<qsizetype>(0, qsizetype(n), (r.size() - 2) / kRunSize);
     };
     // Records that are not whole are cut to the runs they hold.
-    const qsizetype na = runsIn(a);
+    qsizetype na = runsIn(a);
     qsizetype nb = runsIn(b);
-    nb = qMin<qsizetype>(nb, kMaxRuns - na);
+    // A full record still leaves the block runs of its own: the selection's last runs give
+    // way, and its end takes the style of the run before them.
+    nb = qMin<qsizetype>(nb, kMaxRuns - (na > 0 ? 1 : 0));
+    na = qMin<qsizetype>(na, kMaxRuns - nb);
     QByteArray recA = a.left(2 + kRunSize * na);
     recA.resize(2 + kRunSize * na);
     qToBigEndian<qint16>(qint16(na), recA.data());

@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include "platform/richtextstyles.h"
 #include "platform/styl.h"
 
 #include <QTextBlock>
@@ -86,7 +87,7 @@ QByteArray FakeClipboard::styl()
             return f.data;
     const QByteArray html = value(QStringLiteral("text/html"));
     return html.isEmpty() ? QByteArray()
-                          : platform::styl::fromRichText(QString::fromUtf8(html), text());
+                          : platform::richtext::stylesFor(text(), QString::fromUtf8(html));
 }
 
 void FakeClipboard::setText(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/syslogdiagnostics.h"
+#include "platform/richtextstyles.h"
 #include "platform/styl.h"
 
 #include <QBuffer>
@@ -436,8 +437,7 @@ QByteArray QtClipboard::styl()
     }
     if (html.isEmpty())
         return {};
-    // The runs are taken only where the rich text's own text is text(): they never drift.
-    return styl::fromRichText(decodeHtml(html), text());
+    return richtext::stylesFor(text(), decodeHtml(html));
 }
 
 ClipboardContents QtClipboard::contents()
