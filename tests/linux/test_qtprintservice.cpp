@@ -198,7 +198,9 @@ TEST_F(RealPrintService, BlocksBecomePagesWithNoEmptyPageAfterTheLast)
     };
     const QList<Case> cases{
         {"three blocks", kThreeBlocks, kThreeBlocksPages},
-        {"one line taller than a block still prints", {{"I", 700}, {"next", 12}}, {"I", "next"}},
+        {"sizes no page holds print at the largest one does",
+         {{"I", 700}, {"J", 32000}, {"next", 12}},
+         {"I", "J next"}},
         {"one short line", {{"Hello paper", 12}}, {"Hello paper"}},
     };
     for (const Case &c : cases) {
@@ -256,6 +258,13 @@ TEST_F(RealPrintService, TextPrintsAtItsPointSize)
     // The word boxes are about the font's size (ascent to descent); loosely.
     EXPECT_NEAR(h.value("Twelve"), 12 * 1.15, 12 * 0.3);
     EXPECT_NEAR(h.value("Thirtysix"), 36 * 1.15, 36 * 0.3);
+
+    // Larger than a page holds: as large as one line in a block and one letter in the column.
+    fill(*field, {{"W", 32000}});
+    PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
+    const double w = wordHeights(pdf).value("W");
+    EXPECT_GT(w, 300);
+    EXPECT_LE(w, kFixedPageHeight - 48);
 }
 
 // ---------------------------------------------------------------------------------------------
