@@ -77,7 +77,8 @@ constexpr qreal kLineHeightBound = 2.0;
 // Colour glyphs become pictures no taller than this; the printer scales them to the text.
 constexpr int kLargestGlyphPicturePx = 256;
 
-// The installed font that draws emoji in colour, or an empty family.
+// Colour bitmaps (asked by their index, CBLC, which is small), colour layers, or Apple's
+// colour bitmaps.
 bool hasColourTables(const QRawFont &font)
 {
     for (const char *table : {"CBLC", "COLR", "sbix"})
@@ -86,6 +87,7 @@ bool hasColourTables(const QRawFont &font)
     return false;
 }
 
+// The installed font that draws emoji in colour, or an empty family.
 const QString &colourEmojiFamily()
 {
     static const QString family = [] {
