@@ -22,6 +22,11 @@ namespace {
 constexpr int kPaceEvery = 100;
 constexpr qint64 kLeastNsPerYield = 6000;
 
+// The merge and the page loop yield thousands of times a second, and one turn of Qt's loop
+// costs tens of microseconds even with nothing to do. A turn every few milliseconds keeps
+// Tapsel as responsive and costs next to nothing.
+constexpr qint64 kLeastNsBetweenTurns = 5 * 1000 * 1000;
+
 class QtFramework : public Framework {
 public:
     void beep() override { QApplication::beep(); }
@@ -31,8 +36,7 @@ public:
         QString shown = text;
         shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         shown.replace(QChar('\r'), QChar('\n'));
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Tapsel"), shown,
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Tapsel"), shown, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal); // resets the window flags: before them
         // Tapsel has no other window in sight: the message must come up on top, in front.
@@ -43,7 +47,13 @@ public:
         box.exec();
     }
 
-    void yield() override { QCoreApplication::processEvents(); }
+    void yield() override
+    {
+        if (lastTurn_.isValid() && lastTurn_.nsecsElapsed() < kLeastNsBetweenTurns)
+            return;
+        QCoreApplication::processEvents();
+        lastTurn_.start();
+    }
 
     void waitYield() override
     {
@@ -80,6 +90,7 @@ public:
     }
 
 private:
+    QElapsedTimer lastTurn_;
     quint64 calls_ = 0;
     QElapsedTimer clock_;
     qint64 due_ = 0;
