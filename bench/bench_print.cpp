@@ -2,7 +2,8 @@
 //  - the style-record merge (MergeStyleRecords) and the field merge (MergeStyleRuns) at 1, 1000
 //    and 32767 runs, with a yield that does nothing and with the platform's real one;
 //  - composing and printing a 100-page selection (about 300 KB, a few styles) to a PDF file
-//    through the real styled-text printer, against enscript and paps on the same text.
+//    through the real styled-text printer, against enscript and paps on the same text;
+//  - a page of 2,000 colour emoji against the same lines of letters.
 //
 //   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [tapsel [COPIES]]]
 //
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 
@@ -130,6 +132,20 @@ QByteArray selectionStyles(const QString &text)
         all.append(r);
     }
     return styl::encode(all);
+}
+
+// A page of n emoji (eighty different faces), or of as many letters in the same lines.
+QString pageOf(int n, bool emoji)
+{
+    QString text;
+    for (int i = 0; i < n; ++i) {
+        if (i && i % 25 == 0)
+            text += QChar('\r');
+        text +=
+            emoji ? QString::fromUcs4(std::array<char32_t, 1>{char32_t(0x1F600 + i % 80)}.data(), 1)
+                  : QString(QChar('a' + i % 26));
+    }
+    return text;
 }
 
 double runCommand(int runs, const QString &command)
@@ -329,6 +345,18 @@ int main(int argc, char **argv)
         "(Tapsel's last runs: composing %.1f ms, the page loop %.1f ms, then the file; with "
         "the no-op yield %.1f and %.1f.)\n",
         tapsel.composeMs, tapsel.loopMs, unpaced.composeMs, unpaced.loopMs);
+
+    // Colour emoji are drawn as pictures: what a page full of them costs over letters.
+    bindFramework(realFramework.get(), print.get());
+    const QString emoji = pageOf(2000, true), letters = pageOf(2000, false);
+    const double emojiMs = benchTapsel(runs, emoji, selectionStyles(emoji), ours).ms;
+    const int emojiPages = pdfPages(ours);
+    const double lettersMs = benchTapsel(runs, letters, selectionStyles(letters), ours).ms;
+    std::printf("\nA page of 2,000 colour emoji against the same lines of letters (real yield):\n");
+    std::printf("%-24s %6s %12s\n", "", "pages", "ms");
+    std::printf("%-24s %6d %12.1f\n", "emoji", emojiPages, emojiMs);
+    std::printf("%-24s %6d %12.1f\n", "letters", pdfPages(ours), lettersMs);
+    std::printf("%-24s %6s %12.1f\n", "  emoji cost more by", "", emojiMs - lettersMs);
     platform::bind({});
     return 0;
 }

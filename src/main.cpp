@@ -24,8 +24,13 @@ int main(int argc, char **argv)
 
     // One Tapsel per user and display: a second launch tells the first and leaves.
     platform::linux_x11::AppEvents events;
-    if (!events.claim())
+    if (!events.claim()) {
+        if (!events.problem().isEmpty()) {
+            platform::linux_x11::platformWarning(events.problem());
+            return 1;
+        }
         return events.handOver(QStringLiteral("rapp")) ? 0 : 1;
+    }
 
     platform::linux_x11::bindRealServices();
     DeclareFileTypes();

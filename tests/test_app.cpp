@@ -19,9 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+#include <functional>
 
 namespace {
 
@@ -143,6 +146,57 @@ TEST_F(AppTest, EveryQuitCommandQuitsOnceThroughTheSameSteps)
         EXPECT_FALSE(MainWindow::exists());
         EXPECT_FALSE(PreferencesWindow::exists());
     }
+}
+
+// Ctrl+Q, as the menu shows it, quits from whichever of Tapsel's windows has the keyboard
+// (the menu bar belongs to none of them); a modal dialog keeps it, as it keeps the menu.
+TEST_F(AppTest, CtrlQQuitsFromEveryWindow)
+{
+    const struct {
+        const char *name;
+        std::function<QWidget *()> window;
+    } windows[] = {
+        {"Preferences", [] { return static_cast<QWidget *>(&PreferencesWindow::instance()); }},
+        {"About", [] { return static_cast<QWidget *>(&AboutTapselWindow::instance()); }},
+        {"event log", [] { return static_cast<QWidget *>(&MainWindow::instance()); }},
+        {"palette", [] { return static_cast<QWidget *>(&Tapsel::instance()); }},
+    };
+    auto press = [](QWidget *target, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, modifiers, QStringLiteral("q"));
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, modifiers, QStringLiteral("q"));
+        QApplication::sendEvent(target, &up);
+    };
+    for (const auto &w : windows) {
+        SCOPED_TRACE(w.name);
+        app = std::make_unique<App>();
+        app->menu = &Menu::instance();
+        app->BindMenuHandlers();
+        MainWindow::instance();
+        app->Open();
+        QWidget *window = w.window();
+        window->show();
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+        press(target, Qt::NoModifier); // a plain Q is typing
+        runQueued();
+        EXPECT_FALSE(app->quitting());
+        press(target, Qt::ControlModifier);
+        runQueued();
+        EXPECT_TRUE(app->quitting());
+        EXPECT_EQ(fx().log.lines.count("App.Close"), 1);
+        fx().log.lines.clear();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    app = std::make_unique<App>();
+    app->menu = &Menu::instance();
+    app->BindMenuHandlers();
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    press(&modal, Qt::ControlModifier);
+    runQueued();
+    EXPECT_FALSE(app->quitting());
 }
 
 TEST_F(AppTest, QuitWhileAPrintWaitsGivesTheUserClipboardBack)

@@ -85,15 +85,25 @@ TEST_F(Composition, MergeOfAbcWithOneRunBlockGives42Bytes)
     EXPECT_EQ(runs[1].start, 3);
 }
 
-TEST_F(Composition, MergeNeverWrapsTheRunCount)
+TEST_F(Composition, MergeNeverWrapsTheRunCountAndTheBlockKeepsItsRuns)
 {
     QList<StyleRun> many;
     for (int i = 0; i < styl::kMaxRuns; ++i)
-        many.append(run(i));
+        many.append(run(i, 3, styl::Bold, 12, 0xFFFF)); // e.g. white-on-dark text, bold
+    const QList<StyleRun> block = {run(0, 0, 0, 10), run(1, 0, styl::Italic, 10)};
     const QByteArray merged =
-        MergeStyleRecords(styl::encode(many), styl::encode({run(0), run(1)}), styl::kMaxRuns);
+        MergeStyleRecords(styl::encode(many), styl::encode(block), styl::kMaxRuns);
     EXPECT_EQ(countOf(merged), styl::kMaxRuns);
     EXPECT_EQ(merged.size(), 2 + styl::kRunSize * styl::kMaxRuns);
+    const QList<StyleRun> runs = styl::decode(merged, 2 * styl::kMaxRuns);
+    ASSERT_EQ(runs.size(), styl::kMaxRuns);
+    // The stamp's runs are its own, at the end of the selection; the selection keeps the rest.
+    StyleRun first = block[0], second = block[1];
+    first.start += styl::kMaxRuns;
+    second.start += styl::kMaxRuns;
+    EXPECT_EQ(runs[styl::kMaxRuns - 2], first);
+    EXPECT_EQ(runs[styl::kMaxRuns - 1], second);
+    EXPECT_EQ(runs[styl::kMaxRuns - 3], many[styl::kMaxRuns - 3]);
 }
 
 TEST_F(Composition, MergeCutsUnsoundRecordsToWholeRuns)
@@ -190,26 +200,4 @@ TEST_F(Composition, EmptyBlockAddsNothingToTheText)
     EXPECT_EQ(countOf(second.styl()), 1);
     MergeStyleRuns(first, second);
     EXPECT_EQ(first.text(), "abc");
-}
-
-TEST_F(Composition, RichTextGivesRunsOnlyWhenItsTextAgrees)
-{
-    const QString html = QStringLiteral("<p>plain <b>bold</b> <span style=\"color:#ff0000\">red</span></p>");
-    const QByteArray record = styl::fromRichText(html, QStringLiteral("plain bold red"));
-    const QList<StyleRun> runs = styl::decode(record, 14);
-    ASSERT_GE(runs.size(), 3);
-    bool sawBold = false, sawRed = false;
-    for (const StyleRun &r : runs) {
-        sawBold = sawBold || (r.start == 6 && (r.face & styl::Bold));
-        sawRed = sawRed || (r.start == 11 && r.red == 0xFFFF);
-    }
-    EXPECT_TRUE(sawBold);
-    EXPECT_TRUE(sawRed);
-    EXPECT_TRUE(styl::fromRichText(html, QStringLiteral("something else")).isEmpty());
-    // Malformed and hostile rich text: no crash, nothing that disagrees.
-    for (const char *bad : {"<b><i><table><tr><td>x", "<<<>>>&#xFFFFFFFF;", "<p style=\"font-size:99999999pt\">x</p>"}) {
-        const QByteArray r = styl::fromRichText(QString::fromUtf8(bad), QStringLiteral("x"));
-        for (const StyleRun &run : styl::decode(r, 1))
-            EXPECT_LE(run.start, 1);
-    }
 }

@@ -90,13 +90,13 @@ TEST_F(DialogPrint, PrintsInOrderThenGivesClipboardAndFrontBack)
     EXPECT_EQ(Module1::FrontMostApp, "Mousepad");
     EXPECT_EQ(fx().desktop.keys, QStringList({"cmd-down", "C/8-down", "C/8-up", "cmd-up"}));
     const QStringList &j = fx().journal;
-    // Tapsel comes forward before any dialog; the clipboard comes back after the print,
-    // then the front goes back to the editor.
+    // The clipboard comes back as soon as the copy is read, Tapsel comes forward before any
+    // dialog, and after the print the front goes back to the editor.
     const auto at = [&](const char *entry) { return j.indexOf(QLatin1String(entry)); };
-    ASSERT_GE(at("BringProcessFront"), 0);
+    ASSERT_GE(at("clipboard:setContents"), 0);
+    EXPECT_LT(at("clipboard:setContents"), at("BringProcessFront"));
     EXPECT_LT(at("BringProcessFront"), at("dialog:pageSetup"));
     EXPECT_LT(at("dialog:pageSetup"), at("dialog:print"));
-    EXPECT_LT(at("print:end"), at("clipboard:setContents"));
     EXPECT_EQ(j.last(), "SetProcessWithCreatorFront:Mousepad");
     EXPECT_EQ(fx().desktop.front, "Mousepad");
     EXPECT_EQ(fx().clipboard.data, userClipboard());
@@ -245,5 +245,5 @@ TEST_F(DialogPrint, TapselInFrontRefusesWithoutTimerTwo)
     EXPECT_EQ(palette->PrintMultipleCopiesNoStampTimer2->Mode(), 0);
     EXPECT_EQ(fx().print.printDialogs, 0);
     EXPECT_TRUE(Module1::DockPageSetUpPref);
-    EXPECT_EQ(fx().clipboard.text(), ""); // restored by the next run that reaches timer two
+    EXPECT_EQ(fx().clipboard.data, userClipboard());
 }

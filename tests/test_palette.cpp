@@ -257,6 +257,7 @@ TEST_F(Palette, PushingAButtonWhileHiddenRunsItsAction)
     EXPECT_EQ(palette.saveoldClipboardWASTEfield->Text(), "the user's text");
     EXPECT_EQ(fx().clipboard.text(), QString());
 
+    palette.AbandonPrint(); // one print at a time
     palette.PMPrintMultpleCopiesNoStamp->click();
     EXPECT_EQ(palette.PrintMultipleCopiesNoStampTimer1->Mode(), 1);
 }

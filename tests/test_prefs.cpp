@@ -16,7 +16,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ptRect;
 
@@ -430,6 +432,85 @@ TEST_F(PreferenceTest, UnwritableFolderLeavesTheOldFilesAlone)
     SavePreferences();
     EXPECT_EQ(read(fx().files.root() + "/Tapsel Resources"), "not a folder");
     EXPECT_EQ(fx().log.lines.size(), 2);
+}
+
+// What someone else may have put where a preference file or its folder goes is never followed,
+// never waited on, and never written through: reads find it not true, saves replace a file's
+// place (a link's target stays as it was) or refuse a folder that is not the user's alone.
+TEST_F(PreferenceTest, PlantedLinksFifosAndForeignFoldersAreNeverUsed)
+{
+    const QString elsewhere = fx().files.root() + "/elsewhere";
+    const QString victim = elsewhere + "/victim";
+    const QString folder = fx().files.root() + "/Tapsel Resources";
+    struct Case {
+        const char *name;
+        std::function<void()> plant;
+        bool saves; // the save writes the page-setup file in its place
+    };
+    const QList<Case> cases = {
+        {"a link to another file where the file goes",
+         [&] {
+             QDir().mkpath(folder);
+             ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                                 QFile::encodeName(pageFile()).constData()),
+                       0);
+         },
+         true},
+        {"a FIFO where the file goes",
+         [&] {
+             QDir().mkpath(folder);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(pageFile()).constData(), 0600), 0);
+         },
+         true},
+        {"a link where the folder goes",
+         [&] {
+             write(elsewhere + "/PageSetUp Preference", "PageSetUpTrue\n");
+             ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                                 QFile::encodeName(folder).constData()),
+                       0);
+         },
+         false},
+        {"a folder everyone may write to",
+         [&] {
+             write(pageFile(), "PageSetUpTrue\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+         },
+         false},
+        {"a folder its group may write to",
+         [&] {
+             write(pageFile(), "PageSetUpTrue\n");
+             ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        removeAll();
+        QFile::remove(folder);
+        QDir(elsewhere).removeRecursively();
+        write(victim, "PageSetUpTrue\n");
+        fx().log.lines.clear();
+        c.plant();
+        if (HasFatalFailure())
+            return;
+        EXPECT_FALSE(PreferenceFileIsTrue(Prefs::kPageSetUpFile, Prefs::kPageSetUpTrue));
+
+        PreferencesWindow::instance().PageSetUpCheckbox->setChecked(false);
+        SavePreferences();
+        EXPECT_EQ(read(victim), "PageSetUpTrue\n"); // never written through
+        EXPECT_EQ(QFileInfo(elsewhere + "/PageSetUp Preference").exists(),
+                  QString(c.name).contains("folder goes"));
+        if (c.saves) {
+            EXPECT_FALSE(QFileInfo(pageFile()).isSymLink());
+            EXPECT_TRUE(QFileInfo(pageFile()).isFile());
+            EXPECT_EQ(read(pageFile()), "PageSetUpFalse\n");
+            EXPECT_TRUE(fx().log.lines.isEmpty());
+        } else {
+            EXPECT_EQ(fx().log.lines.size(), 2); // one line for each file not saved
+        }
+        closeWindow();
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
 }
 
 TEST_F(PreferenceTest, SpaceBarWorksAsAClick)

@@ -168,16 +168,20 @@ TEST_F(QuickPrint, SameMaterialThenRetryPrints)
     EXPECT_EQ(fx().print.jobs.size(), 1);
 }
 
-TEST_F(QuickPrint, TapselInFrontRefusesAndKeepsTheSavedClipboardForTheNextRun)
+TEST_F(QuickPrint, TapselInFrontRefusesAndGivesTheClipboardBackBeforeTheMessage)
 {
     fx().clipboard.data = userClipboard();
     fx().desktop.front = "Tapsel";
+    ClipboardContents duringMessage;
+    fx().framework.onMessage = [&](const QString &) { duringMessage = fx().clipboard.data; };
     run();
     EXPECT_EQ(fx().framework.messages, QStringList{Messages::kNotActive});
     EXPECT_TRUE(fx().desktop.keys.isEmpty());
     EXPECT_EQ(palette->PrintNoStampTimer2->Mode(), 0);
-    EXPECT_EQ(fx().clipboard.text(), ""); // emptied, not yet restored
-    // The next run that reaches timer two brings the saved clipboard back.
+    EXPECT_EQ(duringMessage, userClipboard());
+    EXPECT_EQ(fx().clipboard.data, userClipboard());
+    EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
+    // The next run starts afresh.
     fx().desktop.front = "Mousepad";
     run();
     EXPECT_EQ(fx().print.jobs.size(), 1);
@@ -210,15 +214,16 @@ TEST_F(QuickPrint, WhatIsWorthSaving)
     }
 }
 
-TEST_F(QuickPrint, ContentsWaitingAfterARefusalJoinTheNextSave)
+TEST_F(QuickPrint, AfterARefusalTheNextRunKeepsOnlyTheClipboardOfItsOwnStart)
 {
     fx().clipboard.setPlain("first");
     fx().desktop.front = "Tapsel";
-    run(); // refused: "first" waits in the field, the clipboard is empty
+    run(); // refused: "first" is back at once
+    EXPECT_EQ(fx().clipboard.text(), "first");
     fx().clipboard.setPlain("second"); // the user copies something new
     fx().desktop.front = "Mousepad";
     run();
-    EXPECT_EQ(fx().clipboard.text(), "firstsecond");
+    EXPECT_EQ(fx().clipboard.text(), "second");
 }
 
 TEST_F(QuickPrint, NoPrinterPrintsNothingSaysNothingAndRestores)
@@ -235,7 +240,8 @@ TEST_F(QuickPrint, PushingAgainWhileTimerOneIsPendingLosesNothing)
 {
     fx().clipboard.data = userClipboard();
     palette->PMPrintOneCopyNoStamp->click();
-    palette->PMPrintOneCopyNoStamp->click(); // saves the empty text after what is there
+    palette->PMPrintOneCopyNoStamp->click(); // ignored: the first one holds the clipboard
+    EXPECT_EQ(fx().log.lines, QStringList{"Print in progress: request ignored"});
     palette->PrintNoStampTimer1->fire();
     palette->PrintNoStampTimer2->fire();
     EXPECT_EQ(fx().print.jobs.size(), 1);

@@ -35,12 +35,6 @@ QString started()
                      : QStringLiteral("none");
 }
 
-void stopPrints()
-{
-    for (platform::Timer *t : Tapsel::instance().findChildren<platform::Timer *>())
-        t->setMode(0);
-}
-
 QStringList rows(const MainWindow &w)
 {
     QStringList out;
@@ -107,8 +101,7 @@ TEST_F(Triggers, HotKeyReleaseChoosesThePrintByTheViewFlagsOnly)
         Module1::DockPrintDialogPref = c.dockPrintDialog;
         fx().hotKeys.release();
         EXPECT_EQ(started(), c.expected);
-        stopPrints();
-        Tapsel::instance().RestoreSavedClipboard();
+        Tapsel::instance().AbandonPrint();
     }
 }
 
@@ -225,8 +218,7 @@ TEST_F(Triggers, CommandsDispatchByCodeAndAnswerWhetherHandled)
         EXPECT_EQ(PreferencesWindow::exists() && PreferencesWindow::instance().isVisible(),
                   c.preferences);
         EXPECT_EQ(fx().framework.urls, c.website ? QStringList{kMakerWebsite} : QStringList{});
-        stopPrints();
-        Tapsel::instance().RestoreSavedClipboard();
+        Tapsel::instance().AbandonPrint();
         if (PreferencesWindow::exists())
             PreferencesWindow::instance().close();
     }

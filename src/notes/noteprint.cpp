@@ -1,6 +1,7 @@
 // The print with note: pressing "Add Note" copies the recorded application's selection and
 // prints it followed by the note and the date-and-time stamp.
 #include "common/module1.h"
+#include "common/printrun.h"
 #include "notes/addnotewindow.h"
 #include "platform/linebreaks.h"
 #include "platform/services.h"
@@ -34,8 +35,9 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     // The wait lets events through. A second press meanwhile must not start a second
     // print, and a close meanwhile ("Cancel") only hides the window: it goes once this
     // handler, which runs inside its button, is done.
-    if (printing_)
+    if (printing_ || palette_.printRun->ignored())
         return;
+    const PrintScope underWay(*palette_.printRun);
     printing_ = true;
     setAttribute(Qt::WA_DeleteOnClose, false);
     const auto done = qScopeGuard([this] {

@@ -36,6 +36,9 @@ public:
     // Every format on offer; the X meta targets (TARGETS, TIMESTAMP, ...) are left out.
     virtual ClipboardContents contents() = 0;
     virtual void setContents(const ClipboardContents &contents) = 0;
+    // Moves on whenever the clipboard changes owner or contents, also when another program
+    // sets it: two equal readings mean nobody set the clipboard in between.
+    virtual quint64 changeCount() = 0;
 };
 
 } // namespace platform

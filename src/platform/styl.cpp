@@ -1,7 +1,5 @@
 #include "platform/styl.h"
 
-#include "platform/linebreaks.h"
-
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -17,7 +15,6 @@ namespace {
 
 // Face bits Qt cannot draw ride along in the format so that they survive a round trip.
 constexpr int kHiddenFaceProperty = QTextFormat::UserProperty + 17;
-constexpr qsizetype kMaxRichTextBytes = 16 * 1024 * 1024;
 
 struct ClassicFamily {
     const char *name;
@@ -45,22 +42,6 @@ FamilyTable &table()
 {
     static FamilyTable t;
     return t;
-}
-
-QString normalised(QString text)
-{
-    text = toCarriageReturns(text);
-    text.replace(QChar::ParagraphSeparator, QChar('\r'));
-    text.replace(QChar::LineSeparator, QChar('\r'));
-    text.replace(QChar::Nbsp, QChar(' '));
-    return text;
-}
-
-QString trimmedEnd(QString text)
-{
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -265,24 +246,6 @@ void applyToDocument(QTextDocument &document, const QByteArray &record)
         cursor.setCharFormat(formatFromRun(runs[i]));
     }
     cursor.endEditBlock();
-}
-
-QByteArray fromRichText(const QString &html, const QString &plainText)
-{
-    if (html.isEmpty() || html.size() > kMaxRichTextBytes)
-        return {};
-    QTextDocument doc;
-    doc.setDefaultFont(QFont(QStringLiteral("System"), 12));
-    doc.setHtml(html);
-    const QString docText = normalised(doc.toPlainText());
-    const QString plain = normalised(plainText);
-    if (docText == plain)
-        return fromDocument(doc);
-    if (trimmedEnd(docText) != trimmedEnd(plain))
-        return {};
-    // Only trailing white space differs: keep the runs that start inside the text.
-    QList<Run> runs = decode(fromDocument(doc), plain.size());
-    return runs.isEmpty() ? QByteArray() : encode(runs);
 }
 
 } // namespace platform::styl

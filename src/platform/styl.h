@@ -58,8 +58,4 @@ QByteArray fromDocument(const QTextDocument &document);
 // Applies the record's runs to the document's text; text before the first run keeps its format.
 void applyToDocument(QTextDocument &document, const QByteArray &record);
 
-// Runs of rich text (HTML) whose text agrees with plainText (CR line breaks); empty when
-// the two texts disagree, so text and runs never drift apart.
-QByteArray fromRichText(const QString &html, const QString &plainText);
-
 } // namespace platform::styl

@@ -7,13 +7,17 @@
 
 #include <QWidget>
 
-void PostCopyKeystroke()
+bool PostCopyKeystroke(const std::function<bool()> &stillWanted)
 {
     platform::Processes &p = platform::processes();
     p.PostCommandKeyEvent(true);
-    p.PostKeyEvent(QStringLiteral("C"), 8, true);
-    p.PostKeyEvent(QStringLiteral("C"), 8, false);
+    const bool wanted = !stillWanted || stillWanted();
+    if (wanted) {
+        p.PostKeyEvent(QStringLiteral("C"), 8, true);
+        p.PostKeyEvent(QStringLiteral("C"), 8, false);
+    }
     p.PostCommandKeyEvent(false);
+    return wanted;
 }
 
 void CountedWait(long limit)
@@ -70,10 +74,12 @@ bool RefuseEmptyOrSameCopy(CopyCheck check, const QString &noTextMessage)
     return true;
 }
 
-bool RefuseWhenTapselInFront(const QString &front)
+bool RefuseWhenTapselInFront(const QString &front, const std::function<void()> &first)
 {
     if (!Module1::TextEquals(front, platform::processes().GetMyCreator()))
         return false;
+    if (first)
+        first();
     platform::framework().beep();
     platform::framework().messageBox(Messages::kNotActive);
     return true;

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
 // Command down, "C" (key code 8) down and up, Command up, to the front application.
-void PostCopyKeystroke();
+// Posting Command may wait for the user to let go of the hot key; stillWanted, when given,
+// is asked after it, and when it says no only Command up follows. False then.
+bool PostCopyKeystroke(const std::function<bool()> &stillWanted = {});
 
 // limit yields, one per iteration; the clipboard is not looked at meanwhile.
 void CountedWait(long limit);
@@ -27,8 +30,9 @@ CopyCheck CheckCopy(const QString &previousText);
 bool RefuseEmptyOrSameCopy(CopyCheck check, const QString &noTextMessage);
 
 // Tapsel itself in front: there is no selection of another program to copy. Beeps and asks
-// the user to click the window to print from; true when front is Tapsel.
-bool RefuseWhenTapselInFront(const QString &front);
+// the user to click the window to print from; true when front is Tapsel. first, when given,
+// runs before the beep.
+bool RefuseWhenTapselInFront(const QString &front, const std::function<void()> &first = {});
 
 // The ways the stamped and note commands' captures differ.
 struct CaptureWay {

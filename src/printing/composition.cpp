@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdint>
+
 QString DateText(const QDateTime &moment)
 {
     return QLocale().toString(moment.date(), QLocale::ShortFormat);
@@ -34,9 +37,12 @@ QByteArray MergeStyleRecords(const QByteArray &a, const QByteArray &b, qint32 l1
         return qBound<qsizetype>(0, qsizetype(n), (r.size() - 2) / kRunSize);
     };
     // Records that are not whole are cut to the runs they hold.
-    const qsizetype na = runsIn(a);
+    qsizetype na = runsIn(a);
     qsizetype nb = runsIn(b);
-    nb = qMin<qsizetype>(nb, kMaxRuns - na);
+    // A full record still leaves the block runs of its own: the selection's last runs give
+    // way, and its end takes the style of the run before them.
+    nb = qMin<qsizetype>(nb, kMaxRuns - (na > 0 ? 1 : 0));
+    na = qMin<qsizetype>(na, kMaxRuns - nb);
     QByteArray recA = a.left(2 + kRunSize * na);
     recA.resize(2 + kRunSize * na);
     qToBigEndian<qint16>(qint16(na), recA.data());
@@ -51,7 +57,9 @@ QByteArray MergeStyleRecords(const QByteArray &a, const QByteArray &b, qint32 l1
     qToBigEndian<qint16>(qint16(qFromBigEndian<qint16>(p) + nb), p);
     for (qsizetype i = nb - 1; i >= 0; --i) {
         uchar *offset = p + sa + kRunSize * i;
-        qToBigEndian<qint32>(qFromBigEndian<qint32>(offset) + l1, offset);
+        // Saturated, never wrapped: a start past the text stays past it, and is dropped.
+        const qint64 moved = qint64(qFromBigEndian<qint32>(offset)) + l1;
+        qToBigEndian<qint32>(qint32(std::clamp<qint64>(moved, INT32_MIN, INT32_MAX)), offset);
         platform::framework().yield();
     }
     // Read back piece by piece: a zero byte alone, or the bytes up to the next zero.

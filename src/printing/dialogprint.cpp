@@ -1,6 +1,7 @@
 // The multiple-copies "No Stamp" command: the one-copy sequence, printed through the
 // dialogs that the preferences and the Dock's one-shot choices ask for.
 #include "common/module1.h"
+#include "common/printrun.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
 #include "platform/timer.h"
@@ -10,12 +11,14 @@
 #include "printing/palette.h"
 #include "printing/printoutput.h"
 
+#include <QScopeGuard>
+
 using namespace platform;
 
 void PrintCommands::PMPrintMultpleCopiesNoStamp_Action()
 {
-    SaveUserClipboard();
-    PrintMultipleCopiesNoStampTimer1->setMode(1);
+    if (BeginNoStampRun())
+        PrintMultipleCopiesNoStampTimer1->setMode(1);
 }
 
 void PrintCommands::PrintMultipleCopiesNoStampTimer1_Action()
@@ -33,12 +36,22 @@ void PrintCommands::PrintThroughPrintDialog(platform::StyledTextField &field)
 
 void PrintCommands::PrintMultipleCopiesNoStampTimer2_Action()
 {
+    if (!printRun->noStamp)
+        return;
+    const quint64 run = printRun->run;
+    // The run lasts through the dialogs: nothing else may compose in the fields meanwhile.
+    const auto end = qScopeGuard([this, run] {
+        if (RunUnderWay(run))
+            EndNoStampRun();
+    });
     if (WarnUnlessPrintable(Messages::kNoTextSelected, false))
         return;
-    TakeCopyAsDocument();
+    TakeCopyAsDocument(); // the user's clipboard is back before any dialog
     Processes &p = processes();
     p.BringProcessFront();
     MergeStyleRuns(*EditField1, *EditField2);
+    if (!RunUnderWay(run)) // quit while merging
+        return;
     if (Module1::DockPageSetUpPref || (Module1::ViewPageSetUp && !Module1::DockPrintDialogPref)) {
         auto setup = print().newPageSetup(); // fresh for every run
         PrintThroughDialogs(*EditField1, *setup);
@@ -49,6 +62,5 @@ void PrintCommands::PrintMultipleCopiesNoStampTimer2_Action()
     }
     Module1::DockPageSetUpPref = false;
     Module1::DockPrintDialogPref = false;
-    RestoreSavedClipboard();
     p.SetProcessWithCreatorFront(Module1::FrontMostApp);
 }

@@ -2,7 +2,11 @@
 // palette's print handlers working on them.
 #pragma once
 
+#include <QtGlobal>
+#include <optional>
+
 class QString;
+struct PrintRun;
 class QWidget;
 
 namespace platform {
@@ -21,15 +25,23 @@ struct PaletteFields {
     platform::Timer *PrintNoStampTimer2 = nullptr;
     platform::Timer *PrintMultipleCopiesNoStampTimer1 = nullptr;
     platform::Timer *PrintMultipleCopiesNoStampTimer2 = nullptr;
+    PrintRun *printRun = nullptr; // the palette's one print at a time
 };
 
 class PrintCommands : public PaletteFields {
 public:
     explicit PrintCommands(const PaletteFields &fields) : PaletteFields(fields) {}
 
-    // The timer-driven commands' shared steps.
+    // The timer-driven commands' shared steps. The user's clipboard goes aside (one at a time)
+    // and the clipboard is emptied; it comes back unless another program has set the
+    // clipboard since it was last Tapsel's doing, and the field is empty afterwards.
     void SaveUserClipboard();
     void RestoreSavedClipboard();
+
+    // True, with the event-log line, while a print is under way.
+    bool IgnoredWhilePrinting();
+    // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
+    void AbandonPrint();
 
     // One-copy "No Stamp": save the clipboard, copy, print at once, restore.
     void PMPrintOneCopyNoStamp_Action();
@@ -49,6 +61,15 @@ private:
     void RequestCopy(platform::Timer &next);
     // Timer 2 of both: the three warnings, in their order; true when one was given.
     bool WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText);
-    // The copied text and runs into the document field, an empty block field.
+    // The copied text and runs into the document field, an empty block field; then the
+    // user's clipboard goes back.
     void TakeCopyAsDocument();
+    // The timer-driven run: begun by a button unless a print is under way, ended by its last
+    // step, a refusal, a quit or a lost display.
+    bool BeginNoStampRun();
+    void EndNoStampRun();
+    bool RunUnderWay(quint64 run) const;
+
+    // The clipboard's change count when it last held what Tapsel put there or asked for.
+    std::optional<quint64> ourClipboard_;
 };

@@ -1,6 +1,7 @@
 // The one-copy "No Stamp" command: three handlers chained by two one-second timers, with
-// the user's clipboard kept aside from the first to the last.
+// the user's clipboard kept aside until the copy has been read.
 #include "common/module1.h"
+#include "common/printrun.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
 #include "platform/timer.h"
@@ -10,6 +11,8 @@
 #include "printing/messages.h"
 #include "printing/palette.h"
 #include "printing/printoutput.h"
+
+#include <QScopeGuard>
 
 using namespace platform;
 
@@ -35,30 +38,83 @@ void PrintCommands::SaveUserClipboard()
     const bool worth = (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture()
                        || otherData;
     if (worth) {
+        saveoldClipboardWASTEfield->setText(QString()); // one clipboard at a time, never joined
         saveoldClipboardWASTEfield->Paste();
         cb.setText(QString());
         cb.close();
+        ourClipboard_ = cb.changeCount();
     }
 }
 
 void PrintCommands::RestoreSavedClipboard()
 {
-    saveoldClipboardWASTEfield->setSelStart(0);
-    saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
-    saveoldClipboardWASTEfield->Copy();
+    // Another program set the clipboard since it was last Tapsel's doing (the user copied
+    // something meanwhile): that newer clipboard stays.
+    const bool newer = ourClipboard_ && clipboard().changeCount() != *ourClipboard_;
+    ourClipboard_.reset();
+    if (!newer) {
+        saveoldClipboardWASTEfield->setSelStart(0);
+        saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
+        saveoldClipboardWASTEfield->Copy();
+    }
     saveoldClipboardWASTEfield->setText(QString());
+}
+
+bool PrintCommands::IgnoredWhilePrinting() { return printRun->ignored(); }
+
+bool PrintCommands::BeginNoStampRun()
+{
+    if (IgnoredWhilePrinting())
+        return false;
+    printRun->noStamp = true;
+    ++printRun->run;
+    SaveUserClipboard();
+    return true;
+}
+
+void PrintCommands::EndNoStampRun()
+{
+    RestoreSavedClipboard();
+    printRun->noStamp = false;
+    ++printRun->run; // whatever of it still waits in a nested event loop finds it over
+}
+
+bool PrintCommands::RunUnderWay(quint64 run) const
+{
+    return printRun->noStamp && printRun->run == run;
+}
+
+void PrintCommands::AbandonPrint()
+{
+    for (platform::Timer *t : {PrintNoStampTimer1, PrintNoStampTimer2,
+                               PrintMultipleCopiesNoStampTimer1, PrintMultipleCopiesNoStampTimer2})
+        t->setMode(0);
+    if (printRun->noStamp)
+        EndNoStampRun();
 }
 
 void PrintCommands::RequestCopy(platform::Timer &next)
 {
+    if (!printRun->noStamp)
+        return;
+    const quint64 run = printRun->run;
     const QString lastJob = SaveLastJobWASTEfield->Text();
     if (!lastJob.isEmpty())
         Module1::SaveOldText = lastJob;
     Processes &p = processes();
-    if (RefuseWhenTapselInFront(p.GetFrontProcessCreator()))
+    // The user's clipboard is back before the message.
+    if (RefuseWhenTapselInFront(p.GetFrontProcessCreator(), [this] { EndNoStampRun(); }))
         return;
     Module1::FrontMostApp = p.GetFrontProcessCreator();
-    PostCopyKeystroke();
+    // Posting may wait for the user to let go of the hot key; a quit meanwhile ends the run.
+    const bool posted = PostCopyKeystroke([this, run] {
+        if (!RunUnderWay(run))
+            return false;
+        ourClipboard_.reset(); // from now on the clipboard changes at Tapsel's request
+        return true;
+    });
+    if (!posted)
+        return;
     SaveLastJobWASTEfield->setText(QString());
     SaveLastJobWASTEfield->Paste();
     next.setMode(1);
@@ -66,8 +122,8 @@ void PrintCommands::RequestCopy(platform::Timer &next)
 
 void PrintCommands::PMPrintOneCopyNoStamp_Action()
 {
-    SaveUserClipboard();
-    PrintNoStampTimer1->setMode(1);
+    if (BeginNoStampRun())
+        PrintNoStampTimer1->setMode(1);
 }
 
 void PrintCommands::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
@@ -76,8 +132,11 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
 {
     Clipboard &cb = clipboard();
     Processes &p = processes();
+    // What the clipboard holds now is the copy Tapsel asked for; any change after it is not.
+    ourClipboard_ = cb.changeCount();
     const bool hasText = cb.hasText();
     const QString text = cb.text();
+    // Each warning gives the clipboard back before its message, which waits for the user.
     if (hasText && text.isEmpty()) {
         p.BringProcessFront();
         RestoreSavedClipboard();
@@ -91,8 +150,8 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     if (hasText && Module1::TextEquals(text, Module1::SaveOldText)) {
         framework().beep();
         p.BringProcessFront();
-        framework().messageBox(Messages::kSameMaterialTryAgain);
         RestoreSavedClipboard();
+        framework().messageBox(Messages::kSameMaterialTryAgain);
         SaveLastJobWASTEfield->setText(Messages::kSentinel);
         p.SetProcessWithCreatorFront(Module1::FrontMostApp);
         return true;
@@ -100,10 +159,10 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     if (!hasText) {
         framework().beep();
         p.BringProcessFront();
+        RestoreSavedClipboard();
         framework().messageBox(noSelection);
         if (frontAgainOnNoText)
             p.BringProcessFront();
-        RestoreSavedClipboard();
         window->hide();
         return true;
     }
@@ -116,15 +175,26 @@ void PrintCommands::TakeCopyAsDocument()
     EditField1->setTextAndStyl(cb.text(), cb.styl());
     EditField2->setText(QString());
     cb.close();
+    // The copy is in the document: the user's clipboard goes back before anything is composed
+    // or printed, so a slow, failing or cancelled print never holds it.
+    RestoreSavedClipboard();
 }
 
 void PrintCommands::PrintNoStampTimer2_Action()
 {
     static const QString noSelection = Messages::kNothingSelected + QStringLiteral("\r\r");
+    if (!printRun->noStamp)
+        return;
+    const quint64 run = printRun->run;
+    const auto end = qScopeGuard([this, run] {
+        if (RunUnderWay(run))
+            EndNoStampRun();
+    });
     if (WarnUnlessPrintable(noSelection, true))
         return;
     TakeCopyAsDocument();
     MergeStyleRuns(*EditField1, *EditField2);
+    if (!RunUnderWay(run)) // quit while merging
+        return;
     PrintDirect(*EditField1);
-    RestoreSavedClipboard();
 }

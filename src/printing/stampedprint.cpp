@@ -1,6 +1,7 @@
 // The two "W/Date Stamp" commands: the whole capture inside one handler, then the
 // selection printed with the date-and-time stamp after it.
 #include "common/module1.h"
+#include "common/printrun.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
 #include "printing/capture.h"
@@ -21,6 +22,9 @@ enum class Copies { One, Multiple };
 
 void PrintStamped(const PaletteFields &palette, Copies copies)
 {
+    if (palette.printRun->ignored())
+        return;
+    const PrintScope underWay(*palette.printRun); // through the counted wait and the dialogs
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
     std::unique_ptr<PageSetup> setup;

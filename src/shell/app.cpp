@@ -8,10 +8,10 @@
 #include "shell/menu.h"
 #include "shell/tapsel.h"
 #include "triggers/hotkeywindow.h"
-#include "triggers/pendingprint.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -54,6 +54,25 @@ void App::BindMenuHandlers()
     connect(menu->FilePreferences, &QAction::triggered, this, &App::FilePreferences_Action);
     // Later, so that the menu or button that asked has finished with itself.
     connect(menu->FileQuit, &QAction::triggered, this, &App::Quit, Qt::QueuedConnection);
+    qApp->installEventFilter(this);
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    // A window's key press that is Quit's shortcut quits, as the menu says; a modal dialog
+    // keeps it, as it keeps every command of the menu bar.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && menu) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        QAction *quit = menu->FileQuit;
+        if (quit && quit->isEnabled() && !quit->shortcut().isEmpty() &&
+            QKeySequence(key->keyCombination()) == quit->shortcut() &&
+            !QApplication::activeModalWidget()) {
+            if (!key->isAutoRepeat())
+                quit->trigger();
+            return true;
+        }
+    }
+    return platform::Application::eventFilter(watched, event);
 }
 
 void App::Open()
@@ -103,14 +122,9 @@ void App::Quit()
     if (quitting_)
         return;
     quitting_ = true;
-    // A print waiting for its timer holds the user's clipboard aside: it goes back first.
-    // (One in its dialogs gives it back itself when the dialog closes below.)
-    if (PrintWaiting()) {
-        Tapsel &palette = Tapsel::instance();
-        for (platform::Timer *t : palette.findChildren<platform::Timer *>())
-            t->setMode(0);
-        palette.RestoreSavedClipboard();
-    }
+    // A print that holds the user's clipboard aside gives it back first, wherever it waits.
+    if (Tapsel::exists())
+        Tapsel::instance().AbandonPrint();
     // Hidden windows too: a Preferences window made at start-up saves as it closes.
     QList<QPointer<QWidget>> windows;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -131,6 +145,10 @@ void App::DisplayLost()
     if (PreferencesWindow::exists())
         SavePreferences();
     Util::Write(QStringLiteral("App.Close"));
+    // Last: on a display that is truly gone the clipboard went with it, and a call into it
+    // may end the process at once.
+    if (Tapsel::exists())
+        Tapsel::instance().AbandonPrint();
 }
 
 void DeclareFileTypes()

@@ -19,7 +19,8 @@ public:
 
     // The menu bar.
     Menu *menu = nullptr;
-    // Binds AboutTapsel, FilePreferences and FileQuit to their handlers.
+    // Binds AboutTapsel, FilePreferences and FileQuit to their handlers; FileQuit's shortcut
+    // then works in every window of Tapsel (the menu bar belongs to none of them).
     void BindMenuHandlers();
 
     void Open() override;
@@ -36,6 +37,9 @@ public:
     bool quitting() const { return quitting_; }
     // The display is gone: keeps what a quit would keep without touching any window.
     void DisplayLost();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool quitting_ = false;

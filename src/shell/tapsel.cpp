@@ -15,6 +15,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 using platform::classicFont;
@@ -53,8 +54,9 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     PaletteLink link;
     link.PMPrintOneCopyNoStamp = PMPrintOneCopyNoStamp;
     link.PMPrintMultpleCopiesNoStamp = PMPrintMultpleCopiesNoStamp;
-    link.printTimers = {PrintNoStampTimer1, PrintNoStampTimer2, PrintMultipleCopiesNoStampTimer1,
-                        PrintMultipleCopiesNoStampTimer2};
+    link.printUnderWay = [palette = QPointer<Tapsel>(this)] {
+        return palette && palette->PrintUnderWay();
+    };
     link.FileQuit = FileQuit();
     SetPaletteLink(link);
     Open();
@@ -72,6 +74,7 @@ PaletteFields Tapsel::Fields()
     f.PrintNoStampTimer2 = PrintNoStampTimer2;
     f.PrintMultipleCopiesNoStampTimer1 = PrintMultipleCopiesNoStampTimer1;
     f.PrintMultipleCopiesNoStampTimer2 = PrintMultipleCopiesNoStampTimer2;
+    f.printRun = &printRun_;
     return f;
 }
 
@@ -215,6 +218,9 @@ QAction *Tapsel::AboutTapsel() const { return Menu::instance().AboutTapsel; }
 // The handlers live with the code they run; the window hands them its fields.
 void Tapsel::SaveUserClipboard() { commands_->SaveUserClipboard(); }
 void Tapsel::RestoreSavedClipboard() { commands_->RestoreSavedClipboard(); }
+bool Tapsel::PrintUnderWay() const { return printRun_.underWay(); }
+bool Tapsel::IgnoredWhilePrinting() { return commands_->IgnoredWhilePrinting(); }
+void Tapsel::AbandonPrint() { commands_->AbandonPrint(); }
 void Tapsel::PMPrintOneCopyNoStamp_Action() { commands_->PMPrintOneCopyNoStamp_Action(); }
 void Tapsel::PrintNoStampTimer1_Action() { commands_->PrintNoStampTimer1_Action(); }
 void Tapsel::PrintNoStampTimer2_Action() { commands_->PrintNoStampTimer2_Action(); }

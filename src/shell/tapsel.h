@@ -3,6 +3,7 @@
 // It hides itself when it opens; the triggers push its buttons from code.
 #pragma once
 
+#include "common/printrun.h"
 #include "common/singleinstance.h"
 #include "printing/palette.h"
 #include "shell/timers.h"
@@ -62,9 +63,20 @@ class Tapsel : public QWidget {
     QAction *EditClear() const;
     QAction *AboutTapsel() const;
 
-    // The timer-driven commands' shared steps.
+    // The timer-driven commands' shared steps. The user's clipboard goes aside (one at a time)
+    // and the clipboard is emptied; it comes back unless another program has set the
+    // clipboard since it was last Tapsel's doing, and the field is empty afterwards.
     void SaveUserClipboard();
     void RestoreSavedClipboard();
+
+    // A print is under way: a timer-driven one from its save to its last step, through every
+    // nested event loop, or a stamped or note one while its handler runs. Another request
+    // meanwhile is ignored.
+    bool PrintUnderWay() const;
+    // True, with the event-log line, while a print is under way.
+    bool IgnoredWhilePrinting();
+    // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
+    void AbandonPrint();
 
     // One-copy "No Stamp": save the clipboard, copy, print at once, restore.
     void PMPrintOneCopyNoStamp_Action();
@@ -94,6 +106,7 @@ class Tapsel : public QWidget {
     void Open();
     // The fields the print commands and the note window use.
     PaletteFields Fields();
+    PrintRun printRun_;
     // The handlers of the print commands (printing/), on this window's fields.
     std::unique_ptr<PrintCommands> commands_;
 };

@@ -1,7 +1,5 @@
 #include "triggers/palettelink.h"
 
-#include "platform/timer.h"
-
 #include <QAction>
 #include <QPushButton>
 

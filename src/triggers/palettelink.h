@@ -2,21 +2,17 @@
 // is made, so that the triggers need nothing of the shell.
 #pragma once
 
-#include <QList>
 #include <QPointer>
+#include <functional>
 
 class QAction;
 class QPushButton;
 
-namespace platform {
-class Timer;
-} // namespace platform
-
 struct PaletteLink {
     QPointer<QPushButton> PMPrintOneCopyNoStamp;
     QPointer<QPushButton> PMPrintMultpleCopiesNoStamp;
-    // The timers of the timer-driven prints; one running means a print is under way.
-    QList<QPointer<platform::Timer>> printTimers;
+    // Whether one of the palette's prints is under way.
+    std::function<bool()> printUnderWay;
     // The menu bar's Quit.
     QPointer<QAction> FileQuit;
 };

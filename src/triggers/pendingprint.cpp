@@ -1,16 +1,12 @@
 #include "triggers/pendingprint.h"
 
-#include "platform/timer.h"
 #include "triggers/palettelink.h"
 
 #include <QApplication>
 
-bool PrintWaiting()
+bool PrintPending()
 {
-    for (const platform::Timer *t : paletteLink().printTimers)
-        if (t && t->Mode() != 0)
-            return true;
-    return false;
+    const PaletteLink &link = paletteLink();
+    return (link.printUnderWay && link.printUnderWay()) ||
+           QApplication::activeModalWidget() != nullptr;
 }
-
-bool PrintPending() { return PrintWaiting() || QApplication::activeModalWidget() != nullptr; }

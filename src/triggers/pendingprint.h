@@ -1,11 +1,9 @@
-// Whether one of the palette's timer-driven prints is still under way; while it is, the
-// user's clipboard is held aside and a second print must not start over it.
+// Whether a print is under way; while it is, a second print must not start over it (a
+// timer-driven one holds the user's clipboard aside, and every print composes in the
+// palette's fields).
 #pragma once
 
-// A print waits for one of its timers.
-bool PrintWaiting();
-// A print waits for a timer, or its last stage holds a dialog or message open.
-bool PrintPending();
+#include "common/printrun.h" // kPrintPendingLine
 
-// The event-log line of a request that came while a print was under way.
-inline const char *const kPrintPendingLine = "Print in progress: request ignored";
+// A print is under way, or a dialog or message of one is open.
+bool PrintPending();

@@ -1,17 +1,32 @@
 // A stand-in for "another program" in the clipboard tests: owns the X CLIPBOARD with any
 // number of targets (TYPE=FILE pairs) and serves them, large ones by INCR, until killed or
-// until another client takes the clipboard. --mute never answers anything; --silent TYPE
-// offers TYPE but never answers a request for it. Prints "ready" once it owns the clipboard.
+// until another client takes the clipboard. Prints "ready" once it owns the clipboard.
+// Ways to misbehave:
+//   --mute              never answers anything
+//   --silent TYPE       offers TYPE but never answers a request for it
+//   --chunk BYTES       INCR pieces of this size (and anything larger goes by INCR)
+//   --delay MS          waits this long before each INCR piece
+//   --incr-targets      sends its list of targets by INCR too (with --chunk 4 --delay 2500:
+//                       a list trickled four bytes at a time)
+//   --many N            offers N more targets, application/x-many-0 ... (each served)
+//   --die-after BYTES   exits without a word once an INCR transfer has sent this much
+//   --selection NAME    owns NAME (PRIMARY, say) instead of CLIPBOARD
+//   --wait MS           waits this long before it takes the selection
+// Every request for its list of targets prints a line "TARGETS".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -23,15 +38,24 @@ struct Target {
     bool silent = false;
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer { // one INCR transfer in progress
     Atom type;
     std::string data;
+    int format = 8;
     size_t offset = 0;
+    bool deleted = false; // the requestor took the last piece: the next one is due
+    Clock::time_point due{};
 };
 
 Display *dpy;
 Window win;
 size_t chunk = 256 * 1024;
+int delayMs = 0;
+bool incrTargets = false;
+long dieAfter = -1;
+long sentInTransfers = 0;
 std::vector<Target> targets;
 std::map<std::pair<Window, Atom>, Transfer> transfers;
 Time ownedSince = CurrentTime;
@@ -63,15 +87,38 @@ void notify(const XSelectionRequestEvent &req, Atom property)
     XFlush(dpy);
 }
 
+// Starts an INCR transfer: the size now, the pieces as the requestor deletes each one.
+void startTransfer(const XSelectionRequestEvent &req, Atom property, Atom type, std::string data,
+                   int format)
+{
+    long size = long(data.size());
+    XSelectInput(dpy, req.requestor, PropertyChangeMask);
+    XChangeProperty(dpy, req.requestor, property, atom("INCR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&size), 1);
+    transfers[{req.requestor, property}] = Transfer{type, std::move(data), format};
+}
+
 void serve(const XSelectionRequestEvent &req)
 {
     const Atom property = req.property == None ? req.target : req.property;
     if (req.target == atom("TARGETS")) {
+        std::printf("TARGETS\n");
+        std::fflush(stdout);
         std::vector<Atom> list {atom("TARGETS"), atom("TIMESTAMP")};
         for (const Target &t : targets)
             list.push_back(t.atom);
-        XChangeProperty(dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char *>(list.data()), int(list.size()));
+        if (incrTargets) {
+            // Atoms go as 32-bit values whatever the size of Atom here.
+            std::string bytes;
+            for (Atom a : list) {
+                const uint32_t v = uint32_t(a);
+                bytes.append(reinterpret_cast<const char *>(&v), 4);
+            }
+            startTransfer(req, property, XA_ATOM, bytes, 32);
+        } else {
+            XChangeProperty(dpy, req.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(list.data()), int(list.size()));
+        }
         notify(req, property);
         return;
     }
@@ -88,11 +135,7 @@ void serve(const XSelectionRequestEvent &req)
         if (t.silent)
             return;
         if (t.data.size() > chunk) {
-            long size = long(t.data.size());
-            XSelectInput(dpy, req.requestor, PropertyChangeMask);
-            XChangeProperty(dpy, req.requestor, property, atom("INCR"), 32, PropModeReplace,
-                            reinterpret_cast<unsigned char *>(&size), 1);
-            transfers[{req.requestor, property}] = Transfer {t.atom, t.data};
+            startTransfer(req, property, t.atom, t.data, 8);
         } else {
             XChangeProperty(dpy, req.requestor, property, t.atom, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(t.data.data()),
@@ -109,14 +152,54 @@ void continueTransfer(const XPropertyEvent &ev)
     auto it = transfers.find({ev.window, ev.atom});
     if (ev.state != PropertyDelete || it == transfers.end())
         return;
-    Transfer &t = it->second;
-    const size_t n = std::min(chunk, t.data.size() - t.offset);
-    XChangeProperty(dpy, ev.window, ev.atom, t.type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(t.data.data() + t.offset), int(n));
-    XFlush(dpy);
-    t.offset += n;
-    if (n == 0) // the empty chunk ends the transfer
-        transfers.erase(it);
+    it->second.deleted = true;
+    it->second.due = Clock::now() + std::chrono::milliseconds(delayMs);
+}
+
+// Sends every piece that is due; the time until the next one, or -1 for none.
+int sendDuePieces()
+{
+    int wait = -1;
+    const auto now = Clock::now();
+    for (auto it = transfers.begin(); it != transfers.end();) {
+        Transfer &t = it->second;
+        if (!t.deleted) {
+            ++it;
+            continue;
+        }
+        if (t.due > now) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now);
+            wait = wait < 0 ? int(ms.count()) + 1 : std::min(wait, int(ms.count()) + 1);
+            ++it;
+            continue;
+        }
+        const size_t n = std::min(chunk, t.data.size() - t.offset);
+        if (t.format == 32) { // Xlib takes 32-bit items as longs
+            std::vector<long> items(n / 4);
+            for (size_t i = 0; i < items.size(); ++i) {
+                uint32_t v;
+                std::memcpy(&v, t.data.data() + t.offset + 4 * i, 4);
+                items[i] = long(v);
+            }
+            XChangeProperty(dpy, it->first.first, it->first.second, t.type, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char *>(items.data()), int(items.size()));
+        } else {
+            XChangeProperty(dpy, it->first.first, it->first.second, t.type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char *>(t.data.data() + t.offset),
+                            int(n));
+        }
+        XFlush(dpy);
+        t.offset += n;
+        t.deleted = false;
+        sentInTransfers += long(n);
+        if (dieAfter >= 0 && sentInTransfers >= dieAfter)
+            _exit(0); // as a crash would: no goodbye, the connection just ends
+        if (n == 0)   // the empty piece ends the transfer
+            it = transfers.erase(it);
+        else
+            ++it;
+    }
+    return wait;
 }
 
 } // namespace
@@ -124,6 +207,9 @@ void continueTransfer(const XPropertyEvent &ev)
 int main(int argc, char **argv)
 {
     bool mute = false;
+    long many = 0;
+    int waitMs = 0;
+    std::string selection = "CLIPBOARD";
     std::vector<std::string> silent;
     dpy = XOpenDisplay(nullptr);
     if (!dpy) {
@@ -139,6 +225,18 @@ int main(int argc, char **argv)
             silent.push_back(argv[++i]);
         } else if (arg == "--chunk" && i + 1 < argc) {
             chunk = std::stoul(argv[++i]);
+        } else if (arg == "--delay" && i + 1 < argc) {
+            delayMs = std::stoi(argv[++i]);
+        } else if (arg == "--incr-targets") {
+            incrTargets = true;
+        } else if (arg == "--many" && i + 1 < argc) {
+            many = std::stol(argv[++i]);
+        } else if (arg == "--die-after" && i + 1 < argc) {
+            dieAfter = std::stol(argv[++i]);
+        } else if (arg == "--wait" && i + 1 < argc) {
+            waitMs = std::stoi(argv[++i]);
+        } else if (arg == "--selection" && i + 1 < argc) {
+            selection = argv[++i];
         } else {
             const size_t eq = arg.find('=');
             std::string data;
@@ -156,6 +254,23 @@ int main(int argc, char **argv)
         }
     }
 
+    if (many > 0) { // interned in batches, not one round trip each
+        std::vector<std::string> names;
+        for (long i = 0; i < many; ++i)
+            names.push_back("application/x-many-" + std::to_string(i));
+        std::vector<char *> pointers;
+        for (std::string &n : names)
+            pointers.push_back(n.data());
+        std::vector<Atom> atoms(names.size());
+        for (size_t at = 0; at < names.size(); at += 1000) // Xlib slows down on long lists
+            XInternAtoms(dpy, pointers.data() + at, int(std::min<size_t>(1000, names.size() - at)),
+                         False, atoms.data() + at);
+        for (long i = 0; i < many; ++i)
+            targets.push_back({atoms[size_t(i)], "m" + std::to_string(i)});
+    }
+
+    if (waitMs > 0)
+        usleep(useconds_t(waitMs) * 1000);
     win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(dpy, win, PropertyChangeMask);
     // A real timestamp to own the selection with: the time of a property change.
@@ -166,7 +281,7 @@ int main(int argc, char **argv)
         XNextEvent(dpy, &ev);
     while (ev.type != PropertyNotify);
     ownedSince = ev.xproperty.time;
-    const Atom clipboard = atom("CLIPBOARD");
+    const Atom clipboard = atom(selection.c_str());
     XSetSelectionOwner(dpy, clipboard, win, ownedSince);
     if (XGetSelectionOwner(dpy, clipboard) != win) {
         std::fprintf(stderr, "clipboard_owner: could not own the clipboard\n");
@@ -175,14 +290,23 @@ int main(int argc, char **argv)
     std::printf("ready\n");
     std::fflush(stdout);
 
-    for (;;) {
-        XNextEvent(dpy, &ev);
-        if (ev.type == SelectionRequest && !mute)
-            serve(ev.xselectionrequest);
-        else if (ev.type == PropertyNotify && ev.xproperty.window != win)
-            continueTransfer(ev.xproperty);
-        else if (ev.type == SelectionClear)
+    for (bool owned = true; owned;) {
+        while (owned && XPending(dpy)) {
+            XNextEvent(dpy, &ev);
+            if (ev.type == SelectionRequest && !mute)
+                serve(ev.xselectionrequest);
+            else if (ev.type == PropertyNotify && ev.xproperty.window != win)
+                continueTransfer(ev.xproperty);
+            else if (ev.type == SelectionClear)
+                owned = false;
+        }
+        if (!owned)
             break;
+        const int wait = sendDuePieces();
+        if (XPending(dpy)) // Xlib may have read events while it sent
+            continue;
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, wait);
     }
     XCloseDisplay(dpy);
     return 0;

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -18,7 +19,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using platform::ClipboardContents;
@@ -83,8 +88,10 @@ protected:
         clipboard.reset();
     }
 
-    // Another program takes the clipboard, offering these formats.
-    void takenBy(const ClipboardContents &formats, const QStringList &options = {})
+    // Another program takes the clipboard, offering these formats. Without waiting, it may
+    // still be starting (or waiting, with --wait) when this returns.
+    void takenBy(const ClipboardContents &formats, const QStringList &options = {},
+                 bool wait = true)
     {
         QStringList args = options;
         for (const ClipboardFormat &f : formats) {
@@ -98,8 +105,10 @@ protected:
         p->setArguments(args);
         p->start();
         ASSERT_TRUE(p->waitForStarted());
-        ASSERT_TRUE(p->waitForReadyRead(10000)) << p->readAllStandardError().toStdString();
-        ASSERT_EQ(p->readLine().trimmed(), "ready");
+        if (wait) {
+            ASSERT_TRUE(p->waitForReadyRead(30000)) << p->readAllStandardError().toStdString();
+            ASSERT_EQ(p->readLine().trimmed(), "ready");
+        }
         owners.push_back(std::move(p));
     }
 
@@ -305,6 +314,22 @@ TEST_F(RealClipboard, AnEmptyClipboardIsGivenBackEmpty)
     EXPECT_TRUE(clipboard->contents().isEmpty());
 }
 
+TEST_F(RealClipboard, ChangeCountMovesOnlyWhenTheClipboardIsSetAgain)
+{
+    clipboard->setText("Tapsel's own");
+    const quint64 ours = clipboard->changeCount();
+    clipboard->text();
+    clipboard->contents();
+    EXPECT_EQ(clipboard->changeCount(), ours); // reading changes nothing
+    takenBy({{"text/plain", "another program's"}});
+    const quint64 theirs = clipboard->changeCount();
+    EXPECT_NE(theirs, ours);
+    clipboard->contents();
+    EXPECT_EQ(clipboard->changeCount(), theirs);
+    takenBy({{"text/plain", "a third program's"}});
+    EXPECT_NE(clipboard->changeCount(), theirs);
+}
+
 // The field that keeps the user's clipboard, over the real one.
 class RealWasteField : public RealClipboard {
 protected:
@@ -370,4 +395,161 @@ TEST_F(RealWasteField, TwoClipboardsPastedComeBackAsOne)
     field.Paste();
     restore(field);
     expectOffered(note + ClipboardContents{{"image/png", png}});
+}
+
+namespace {
+
+// What the process writes to its standard error (where the log's lines go too) meanwhile.
+class CapturedStderr {
+public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        file_ = std::tmpfile();
+        ::dup2(::fileno(file_), 2);
+    }
+    ~CapturedStderr() { release(); }
+    QByteArray release()
+    {
+        if (saved_ < 0)
+            return text_;
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        saved_ = -1;
+        std::rewind(file_);
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+            text_.append(buffer, qsizetype(n));
+        std::fclose(file_);
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    std::FILE *file_ = nullptr;
+    QByteArray text_;
+};
+
+int targetsRequests(QProcess &owner)
+{
+    return int(owner.readAllStandardOutput().count("TARGETS\n"));
+}
+
+} // namespace
+
+// Owners that misbehave on purpose. Everything a command asks of one owner in one turn of the
+// event loop (what it offers, its text, its styles, a save of every format) returns within
+// that turn's deadline however the owner answers; what comes back is only ever what this
+// owner served, byte for byte; and the log quotes its data cut short and cleaned.
+TEST_F(RealClipboard, HostileOwnersCannotHoldTapselNorSlipInOtherBytes)
+{
+    const QByteArray evilName = "evil\x1b[2J\nTapsel: fake line\x07";
+    const QByteArray big(1024 * 1024, 'b');
+    ClipboardContents misleading = offered();
+    misleading.append(ClipboardFormat{"X11 connection broke", "never served"});
+    misleading.append(ClipboardFormat{QString::fromLatin1(evilName), "served"});
+    ClipboardContents slowSecond = {{"text/plain", "second owner"},
+                                    {"application/x-slow", "second owner's"}};
+    const struct {
+        const char *name;
+        ClipboardContents formats;
+        QStringList options;
+        // Formats that must come back (others may, when the owner served them in time).
+        QStringList kept;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"its targets trickled by INCR, 4 bytes every 2.5 s",
+         offered(),
+         {"--incr-targets", "--chunk", "4", "--delay", "2500"},
+         {},
+         {}},
+        {"200,000 targets", {{"text/plain", "many"}}, {"--many", "200000"}, {"text/plain"}, {}},
+        {"a misleading target name that is never served",
+         misleading,
+         {"--silent", "X11 connection broke"},
+         {"text/plain", "text/html"},
+         {}},
+        {"dies in the middle of a transfer",
+         {{"text/plain", "small"}, {"application/x-big", big}},
+         {"--chunk", "4096", "--die-after", "65536"},
+         {"text/plain"},
+         {}},
+        {"another owner takes the clipboard during the read",
+         {{"text/plain", "first owner"}, {"application/x-slow", QByteArray(256 * 1024, 's')}},
+         {"--chunk", "4096", "--delay", "20"},
+         {"text/plain"},
+         [&] {
+             takenBy(slowSecond, {"--wait", "500"}, false);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoreApplication::processEvents(); // a new turn
+        takenBy(c.formats, c.options);
+        if (c.meanwhile)
+            c.meanwhile();
+        CapturedStderr log;
+        QElapsedTimer clock;
+        clock.start();
+        const QStringList formats = clipboard->formats();
+        clipboard->hasText();
+        clipboard->hasPicture();
+        const QString text = clipboard->text();
+        clipboard->styl();
+        const ClipboardContents saved = clipboard->contents();
+        const qint64 took = clock.elapsed();
+        const QByteArray logged = log.release();
+        // A generous bound on the turn's deadline: it holds on a loaded machine too.
+        EXPECT_LT(took, clipboard->limits.turnMs + 3000) << "the calls took " << took << " ms";
+
+        EXPECT_LE(formats.size(), clipboard->limits.formats);
+        for (const ClipboardFormat &f : saved) {
+            SCOPED_TRACE(f.mime.toStdString());
+            if (f.mime.startsWith("application/x-many-")) {
+                EXPECT_EQ(f.data, "m" + f.mime.mid(19).toLatin1());
+                continue;
+            }
+            auto served = std::find_if(c.formats.begin(), c.formats.end(),
+                                       [&](const ClipboardFormat &o) { return o.mime == f.mime; });
+            ASSERT_NE(served, c.formats.end()) << "a format this owner never offered";
+            EXPECT_TRUE(served->data == f.data) << "bytes this owner never served";
+        }
+        for (const QString &mime : c.kept)
+            EXPECT_TRUE(std::any_of(saved.begin(), saved.end(),
+                                    [&](const ClipboardFormat &f) { return f.mime == mime; }))
+                << mime.toStdString() << " was not kept";
+        if (!text.isEmpty()) {
+            QString served = QString::fromUtf8(c.formats.front().data);
+            served.replace("\r\n", "\r").replace('\n', '\r');
+            EXPECT_EQ(text, served);
+        }
+        // The log never carries another program's control characters or a line of its own.
+        for (const QByteArray &line : logged.split('\n')) {
+            EXPECT_FALSE(line.contains('\x1b') || line.contains('\x07')) << line.toStdString();
+            EXPECT_FALSE(line.startsWith("Tapsel: fake line")) << line.toStdString();
+        }
+    }
+}
+
+TEST_F(RealClipboard, TargetsAreAskedForOncePerTurn)
+{
+    takenBy(offered());
+    QProcess &owner = *owners.back();
+    QCoreApplication::processEvents();
+    clipboard->formats();
+    clipboard->hasText();
+    clipboard->text();
+    clipboard->hasPicture();
+    clipboard->contents();
+    clipboard->styl();
+    owner.waitForReadyRead(200);
+    EXPECT_EQ(targetsRequests(owner), 1);
+
+    QCoreApplication::processEvents(); // the next handler asks afresh
+    clipboard->formats();
+    owner.waitForReadyRead(200);
+    EXPECT_EQ(targetsRequests(owner), 1);
 }

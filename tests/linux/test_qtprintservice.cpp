@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocalServer>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // Readable failures.
@@ -198,7 +200,9 @@ TEST_F(RealPrintService, BlocksBecomePagesWithNoEmptyPageAfterTheLast)
     };
     const QList<Case> cases{
         {"three blocks", kThreeBlocks, kThreeBlocksPages},
-        {"one line taller than a block still prints", {{"I", 700}, {"next", 12}}, {"I", "next"}},
+        {"sizes no page holds print at the largest one does",
+         {{"I", 700}, {"J", 32000}, {"next", 12}},
+         {"I", "J next"}},
         {"one short line", {{"Hello paper", 12}}, {"Hello paper"}},
     };
     for (const Case &c : cases) {
@@ -256,6 +260,135 @@ TEST_F(RealPrintService, TextPrintsAtItsPointSize)
     // The word boxes are about the font's size (ascent to descent); loosely.
     EXPECT_NEAR(h.value("Twelve"), 12 * 1.15, 12 * 0.3);
     EXPECT_NEAR(h.value("Thirtysix"), 36 * 1.15, 36 * 0.3);
+
+    // Larger than a page holds: as large as one line in a block and one letter in the column.
+    fill(*field, {{"W", 32000}});
+    PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
+    const double w = wordHeights(pdf).value("W");
+    EXPECT_GT(w, 300);
+    EXPECT_LE(w, kFixedPageHeight - 48);
+}
+
+namespace {
+
+// The page rendered at 72 dots an inch: a pixel a point.
+QImage renderedPage(const QString &pdf, const QString &dir)
+{
+    const QString prefix = QDir(dir).filePath("page");
+    run("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, prefix});
+    return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
+}
+
+// Where the page's pixels are warm colours (red to yellow, as the emoji here are drawn) or
+// dark, as columns of x.
+struct Pixels {
+    QList<int> warm, dark;
+};
+Pixels pixelColumns(const QImage &page)
+{
+    Pixels p;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.hsvSaturationF() > 0.4 && c.valueF() > 0.3 &&
+                (c.hsvHue() <= 70 || c.hsvHue() >= 330))
+                p.warm.append(x);
+            else if (c.valueF() < 0.5)
+                p.dark.append(x);
+        }
+    return p;
+}
+
+// The words' left and right edges in points, in the order printed.
+QList<std::pair<QString, QPair<double, double>>> wordSpans(const QString &pdf)
+{
+    QList<std::pair<QString, QPair<double, double>>> spans;
+    static const QRegularExpression word(
+        "<word xMin=\"([^\"]+)\" yMin=\"[^\"]+\" xMax=\"([^\"]+)\" yMax=\"[^\"]+\">([^<]+)</word>");
+    auto it = word.globalMatch(run("pdftotext", {"-bbox", pdf, "-"}));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        spans.append({m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()}});
+    }
+    return spans;
+}
+
+} // namespace
+
+TEST_F(RealPrintService, ColourEmojiPrintInColourAndNoCharacterPrintsAsNothing)
+{
+    struct Case {
+        const char *name;
+        QString text; // the emoji or symbol stands between "Before" and "after", if they are there
+        int size;
+        QColor colour;
+        bool inColour;
+        QString logged;
+    };
+    const QList<Case> cases{
+        {"one emoji alone", QString::fromUtf8("🚀"), 12, Qt::black, true, {}},
+        {"an emoji in a styled run",
+         QString::fromUtf8("Before ⭐ after"),
+         36,
+         QColor(0, 0, 200),
+         true,
+         {}},
+        {"an emoji asked for as text",
+         QString::fromUtf8("Before ⭐\uFE0E after"),
+         36,
+         Qt::black,
+         false,
+         {}},
+        {"a character no font has", QString::fromUtf8("Before \U0010FFFD after"), 36, Qt::black,
+         false, "Tapsel has no font for U+10FFFD; it prints as a box."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString pdf = dir.filePath(QString::fromLatin1(c.name) + ".pdf");
+        styl::Run r = runAt(0, c.size);
+        r.red = quint16(c.colour.red() * 257);
+        r.green = quint16(c.colour.green() * 257);
+        r.blue = quint16(c.colour.blue() * 257);
+        field->setTextAndStyl(c.text, styl::encode({r}));
+        platform_.log.lines.clear();
+        PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
+
+        // The letters stay text, in order.
+        static const QRegularExpression letters("[A-Za-z]+");
+        QStringList expected;
+        for (auto it = letters.globalMatch(c.text); it.hasNext();)
+            expected.append(it.next().captured());
+        const auto spans = wordSpans(pdf);
+        QStringList printed;
+        for (const auto &[word, span] : spans)
+            printed.append(QString(word).remove(QRegularExpression("[^A-Za-z]")));
+        printed.removeAll(QString());
+        EXPECT_EQ(printed, expected);
+
+        // Between the words (or anywhere, alone) something is drawn: in colour for a colour
+        // emoji, and only there; no colour otherwise.
+        double left = 0, right = 1e9;
+        if (expected.size() == 2 && spans.size() >= 2) {
+            left = spans.first().second.second;
+            right = spans.last().second.first;
+        }
+        const Pixels px = pixelColumns(renderedPage(pdf, dir.path()));
+        const auto between = [&](const QList<int> &xs) {
+            return std::count_if(xs.begin(), xs.end(),
+                                 [&](int x) { return x > left && x < right; });
+        };
+        if (c.inColour) {
+            EXPECT_GT(between(px.warm), c.size * c.size / 20);
+            EXPECT_EQ(between(px.warm), px.warm.size()) << "colour away from the emoji";
+        } else {
+            EXPECT_EQ(px.warm.size(), 0);
+            EXPECT_GT(between(px.dark), c.size / 2) << "nothing drawn for the character";
+        }
+        if (c.logged.isEmpty())
+            EXPECT_EQ(platform_.log.lines, QStringList{});
+        else
+            EXPECT_EQ(platform_.log.lines, QStringList{c.logged});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The real processes-and-keystrokes service on an X server: a real editor and a real terminal
 // in front, the user's keys played by xdotool, the clipboard read back with xclip.
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/x11processes.h"
 
 #include "support/waiting.h"
 #include "support/xdisplay.h"
@@ -17,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -174,27 +180,82 @@ TEST_F(X11ProcessesTest, CopyKeystrokeCopiesTheEditorsSelection)
 }
 
 // Ctrl+C would interrupt the program in the terminal; its selection is copied all the same.
+// A terminal is known by its name, or by what it does: its process holds a pseudo-terminal's
+// master, whatever it is called.
 TEST_F(X11ProcessesTest, TerminalGetsNoInterruptAndItsSelectionIsCopied)
 {
-    const QString terminal = startTerminal(QStringLiteral("echo chosen words; sleep 60"));
-    ASSERT_FALSE(terminal.isEmpty());
-    QProcess &xterm = *apps.back();
-    markClipboard();
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), terminal,
-             QStringLiteral("20"), QStringLiteral("8"), QStringLiteral("click"),
-             QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
-             QStringLiteral("50"), QStringLiteral("1")});
-    ASSERT_TRUE(waitUntil([] {
-        return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed()
-            == QLatin1String("chosen words");
-    }));
+    const struct {
+        const char *name;
+        QStringList options;
+        QString identity;
+    } cases[] = {
+        {"a terminal by its name", {}, QStringLiteral("XTerm")},
+        {"a terminal by any other name",
+         {QStringLiteral("-class"), QStringLiteral("Shellwin"), QStringLiteral("-name"),
+          QStringLiteral("shellwin")},
+         QStringLiteral("Shellwin")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString terminal =
+            start(QStringLiteral("xterm"),
+                  c.options + QStringList{QStringLiteral("-e"), QStringLiteral("sh"),
+                                          QStringLiteral("-c"),
+                                          QStringLiteral("echo chosen words; sleep 60")});
+        ASSERT_FALSE(terminal.isEmpty());
+        QProcess &xterm = *apps.back();
+        markClipboard();
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), terminal,
+                 QStringLiteral("20"), QStringLiteral("8"), QStringLiteral("click"),
+                 QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("--delay"),
+                 QStringLiteral("50"), QStringLiteral("1")});
+        ASSERT_TRUE(waitUntil([] {
+            return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() ==
+                   QLatin1String("chosen words");
+        }));
 
-    EXPECT_EQ(processes->GetFrontProcessCreator(), QStringLiteral("XTerm"));
-    postCopy();
-    EXPECT_TRUE(waitUntil([] { return clipboardText().trimmed() == QLatin1String("chosen words"); }))
-        << clipboardText().toStdString();
-    settle(500);
-    EXPECT_EQ(xterm.state(), QProcess::Running);
+        EXPECT_EQ(processes->GetFrontProcessCreator(), c.identity);
+        postCopy();
+        EXPECT_TRUE(waitUntil([] {
+            return clipboardText().trimmed() == QLatin1String("chosen words");
+        })) << clipboardText().toStdString();
+        settle(500);
+        EXPECT_EQ(xterm.state(), QProcess::Running);
+        xterm.kill();
+        xterm.waitForFinished(3000);
+    }
+}
+
+// The signal itself, on processes of this test's own making.
+TEST(PseudoTerminalSignal, OnlyAProcessHoldingAMasterCounts)
+{
+    const struct {
+        const char *name;
+        bool opensMaster;
+    } cases[] = {{"holds /dev/ptmx", true}, {"holds no terminal", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.opensMaster && ::posix_openpt(O_RDWR | O_NOCTTY) < 0)
+                ::_exit(1);
+            [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        EXPECT_EQ(platform::linux_x11::holdsPseudoTerminalMaster(child), c.opensMaster);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    EXPECT_FALSE(platform::linux_x11::holdsPseudoTerminalMaster(0));
+    EXPECT_FALSE(platform::linux_x11::holdsPseudoTerminalMaster(-1));
 }
 
 TEST_F(X11ProcessesTest, SetProcessWithCreatorFrontReturnsToTheWindowTheUserLeft)

@@ -1,5 +1,6 @@
 #include "support/fakes.h"
 
+#include "platform/richtextstyles.h"
 #include "platform/styl.h"
 
 #include <QTextBlock>
@@ -24,6 +25,13 @@ void FakeFramework::messageBox(const QString &text)
     journal.append(QStringLiteral("message"));
     if (onMessage)
         onMessage(text);
+}
+
+void FakeFramework::waitYield()
+{
+    if (onWaitYield)
+        onWaitYield();
+    yield();
 }
 
 void FakeFramework::yield()
@@ -79,7 +87,7 @@ QByteArray FakeClipboard::styl()
             return f.data;
     const QByteArray html = value(QStringLiteral("text/html"));
     return html.isEmpty() ? QByteArray()
-                          : platform::styl::fromRichText(QString::fromUtf8(html), text());
+                          : platform::richtext::stylesFor(text(), QString::fromUtf8(html));
 }
 
 void FakeClipboard::setText(const QString &text)
@@ -87,13 +95,26 @@ void FakeClipboard::setText(const QString &text)
     QString t = text;
     t.replace(QChar('\r'), QChar('\n'));
     data = {{kText, t.toUtf8()}};
+    ++changes_;
+    counted_ = data;
     journal.append(QStringLiteral("clipboard:setText:") + text);
 }
 
 void FakeClipboard::setContents(const ClipboardContents &c)
 {
     data = c;
+    ++changes_;
+    counted_ = data;
     journal.append(QStringLiteral("clipboard:setContents"));
+}
+
+quint64 FakeClipboard::changeCount()
+{
+    if (data != counted_) {
+        ++changes_;
+        counted_ = data;
+    }
+    return changes_;
 }
 
 void FakeClipboard::setPlain(const QString &text)
@@ -120,6 +141,8 @@ QByteArray FakeClipboard::value(const QString &mime) const
 
 int FakeDesktop::PostCommandKeyEvent(bool down)
 {
+    if (down && onModifierWait)
+        onModifierWait();
     commandDown_ = down;
     keys.append(down ? QStringLiteral("cmd-down") : QStringLiteral("cmd-up"));
     return 0;
@@ -270,6 +293,8 @@ bool FakePrint::pageSetupDialog(platform::PageSetup &)
 {
     ++pageSetupDialogs;
     journal.append(QStringLiteral("dialog:pageSetup"));
+    if (onDialog)
+        onDialog(QStringLiteral("pageSetup"));
     return acceptPageSetup;
 }
 
@@ -277,6 +302,8 @@ std::unique_ptr<platform::PageContext> FakePrint::printDialog(platform::PageSetu
 {
     ++printDialogs;
     journal.append(QStringLiteral("dialog:print"));
+    if (onDialog)
+        onDialog(QStringLiteral("print"));
     if (!acceptPrint || noPrinter)
         return nullptr;
     Job job;

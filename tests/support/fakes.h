@@ -21,7 +21,8 @@ public:
     void beep() override;
     void messageBox(const QString &text) override;
     void yield() override;
-    void waitYield() override { yield(); }
+    // A counted wait's turn of the loop: onWaitYield, then a yield.
+    void waitYield() override;
     void openUrl(const QString &url) override { urls.append(url); }
     QSize mainScreenSize() override { return screen; }
 
@@ -30,6 +31,7 @@ public:
     QStringList messages;
     long long yields = 0;
     std::function<void()> onYield;
+    std::function<void()> onWaitYield;
     std::function<void(const QString &)> onMessage; // runs while the "modal" box is up
     QStringList urls;
     QSize screen{1440, 900};
@@ -48,6 +50,8 @@ public:
     void close() override { ++closes; }
     platform::ClipboardContents contents() override { return data; }
     void setContents(const platform::ClipboardContents &c) override;
+    // Every set counts, and so does any other change of data (a test or a copy writing it).
+    quint64 changeCount() override;
 
     // Test helpers.
     void setPlain(const QString &text); // CR or LF line breaks
@@ -57,6 +61,10 @@ public:
     Journal &journal;
     platform::ClipboardContents data;
     int closes = 0;
+
+private:
+    quint64 changes_ = 0;
+    platform::ClipboardContents counted_;
 };
 
 // A scripted desktop: applications with selections, which copy on the Copy keystroke.
@@ -87,6 +95,8 @@ public:
     QString front;
     QStringList keys; // what was posted, in order
     int lateYields = 1000;
+    // Runs while Command down waits for the user to let go of the hot key's modifiers.
+    std::function<void()> onModifierWait;
 
 private:
     void copy(const QString &creator);
@@ -129,7 +139,9 @@ public:
     int pageSetups = 0;       // page setups made
     int pageSetupDialogs = 0;
     int printDialogs = 0;
-    int lineHeight = 20;      // points per line in the fake layout
+    int lineHeight = 20; // points per line in the fake layout
+    // Runs while a dialog ("pageSetup" or "print") is up.
+    std::function<void(const QString &)> onDialog;
     QList<Job> jobs;
 };
 

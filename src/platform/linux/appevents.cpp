@@ -2,9 +2,11 @@
 
 #include "platform/application.h"
 #include "platform/linux/syslogdiagnostics.h"
+#include "platform/linux/xselectionreader.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -41,18 +44,60 @@ void onSignal(int)
     errno = saved;
 }
 
-QString runtimeFolder()
+// Whether path is a folder of this user's that no other user can enter: not a symbolic link,
+// owned by the user, no access for group or others. With create, a missing one is made.
+bool privateFolder(const QString &path, bool create, QString *why)
 {
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0 && errno == ENOENT && create)
+        ::mkdir(p.constData(), 0700);
+    if (::lstat(p.constData(), &st) != 0)
+        *why = QStringLiteral("%1 cannot be used (%2)").arg(path, qt_error_string(errno));
+    else if (S_ISLNK(st.st_mode))
+        *why = QStringLiteral("%1 is a symbolic link").arg(path);
+    else if (!S_ISDIR(st.st_mode))
+        *why = QStringLiteral("%1 is not a folder").arg(path);
+    else if (st.st_uid != ::geteuid())
+        *why = QStringLiteral("%1 belongs to another user (uid %2)").arg(path).arg(st.st_uid);
+    else if (st.st_mode & 077)
+        *why = QStringLiteral("%1 is open to other users (mode %2)")
+                   .arg(path)
+                   .arg(st.st_mode & 0777, 3, 8, QChar('0'));
+    else
+        return true;
+    return false;
+}
+
+// Where the lock and the socket live: $XDG_RUNTIME_DIR when it is the user's private folder,
+// else a private folder of Tapsel's own in the temporary folder. Empty, with why, when
+// neither can be had: another user must never be able to keep Tapsel from starting or
+// listen in its place.
+QString runtimeFolder(QString *why = nullptr)
+{
+    QString ignored;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     // Socket paths are short on Linux (108 bytes).
-    if (!runtime.isEmpty() && QDir(runtime).exists() && runtime.size() < 60)
+    if (QDir::isAbsolutePath(runtime) && runtime.size() < 60 &&
+        privateFolder(runtime, false, &ignored))
         return runtime;
-    return QDir::tempPath();
+    QString temp = QDir::tempPath();
+    if (temp.size() >= 60)
+        temp = QStringLiteral("/tmp");
+    const QString own = temp + QStringLiteral("/tapsel-%1").arg(::geteuid());
+    QString problem;
+    if (privateFolder(own, true, &problem))
+        return own;
+    if (why)
+        *why = problem;
+    return {};
 }
 
 QString socketPath()
 {
-    return runtimeFolder() + QStringLiteral("/%1.socket").arg(AppEvents::sessionKey());
+    const QString folder = runtimeFolder();
+    return folder.isEmpty() ? QString()
+                            : folder + QStringLiteral("/%1.socket").arg(AppEvents::sessionKey());
 }
 
 bool validEventID(const QByteArray &id)
@@ -76,7 +121,8 @@ std::atomic<bool> displayGone{false};
 [[noreturn]] void endForLostDisplay(const QString &why)
 {
     if (!displayGone.exchange(true)) {
-        platformWarning(QStringLiteral("The X display went away (%1): Tapsel ends.").arg(why));
+        platformWarning(QStringLiteral("The X display went away (%1): Tapsel ends.")
+                            .arg(quoted(why.toUtf8(), 120)));
         if (onDisplayLost && QCoreApplication::instance() &&
             QThread::currentThread() == QCoreApplication::instance()->thread())
             onDisplayLost();
@@ -84,11 +130,12 @@ std::atomic<bool> displayGone{false};
     ::_exit(0);
 }
 
+// Only the connection's own state tells that the display is gone: a message's text may
+// quote another program's data (a clipboard target can be named anything).
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const bool serious = type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
-    if (serious && (message.contains(QLatin1String("X11 connection broke")) ||
-                    (watchedConnection && xcb_connection_has_error(watchedConnection))))
+    if (serious && watchedConnection && xcb_connection_has_error(watchedConnection))
         endForLostDisplay(message);
     if (previousMessageHandler)
         previousMessageHandler(type, context, message);
@@ -100,6 +147,7 @@ AppEvents::AppEvents() = default;
 
 AppEvents::~AppEvents()
 {
+    XSelectionReader::setWhileWaiting({});
     if (signals_) {
         for (int s : {SIGTERM, SIGINT, SIGHUP})
             std::signal(s, SIG_DFL);
@@ -126,16 +174,21 @@ QString AppEvents::sessionKey()
 
 bool AppEvents::claim()
 {
-    lock_ =
-        std::make_unique<QLockFile>(runtimeFolder() + QStringLiteral("/%1.lock").arg(sessionKey()));
+    const QString folder = runtimeFolder(&problem_);
+    if (folder.isEmpty()) {
+        problem_ = QStringLiteral("Tapsel cannot start: %1.").arg(problem_);
+        return false;
+    }
+    lock_ = std::make_unique<QLockFile>(folder + QStringLiteral("/%1.lock").arg(sessionKey()));
     lock_->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (!lock_->tryLock(0)) {
         if (lock_->error() == QLockFile::LockFailedError)
             return false;
-        platformWarning(QStringLiteral("Cannot take the lock %1: a second Tapsel will not be "
-                                       "noticed.")
-                            .arg(lock_->fileName()));
-        return true;
+        problem_ = QStringLiteral("Tapsel cannot start: its lock %1 cannot be used (%2).")
+                       .arg(lock_->fileName(), lock_->error() == QLockFile::PermissionError
+                                                   ? QStringLiteral("permission denied")
+                                                   : QStringLiteral("not a lock file"));
+        return false;
     }
     // Whatever socket is there belongs to a Tapsel that is gone.
     const QString path = socketPath();
@@ -146,7 +199,20 @@ bool AppEvents::claim()
         platformWarning(
             QStringLiteral("Cannot listen on %1: %2").arg(path, server_->errorString()));
     connect(server_, &QLocalServer::newConnection, this, &AppEvents::acceptConnection);
+    // While a slow clipboard owner is read, a second launch is still answered.
+    XSelectionReader::setWhileWaiting([this] { answerWaiting(); });
     return true;
+}
+
+void AppEvents::answerWaiting()
+{
+    if (!server_ || !server_->isListening())
+        return;
+    // Accepting and reading only: whatever was asked is delivered once the event loop runs.
+    server_->waitForNewConnection(0);
+    for (QLocalSocket *socket : findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly))
+        if (socket->state() == QLocalSocket::ConnectedState)
+            socket->waitForReadyRead(0);
 }
 
 bool AppEvents::handOver(const QString &eventID)

@@ -26,8 +26,11 @@ public:
     ~AppEvents() override;
 
     // Takes this user's and display's Tapsel for this process; false when another process
-    // already has it. Call once, with the application object made but nothing else yet.
+    // already has it, or when no private place for the lock can be had (problem() then says
+    // why). Call once, with the application object made but nothing else yet.
     bool claim();
+    // One line for the user when claim() failed for another reason than a running Tapsel.
+    QString problem() const { return problem_; }
     // A second launch: hands the running Tapsel the event; true when it took it.
     bool handOver(const QString &eventID);
 
@@ -56,12 +59,14 @@ private:
     void readSignals();
     void acceptConnection();
     void watchDisplay();
+    void answerWaiting();
 
     platform::Application *app_ = nullptr;
     Handlers handlers_;
     std::unique_ptr<QLockFile> lock_;
     QLocalServer *server_ = nullptr;
     QSocketNotifier *signals_ = nullptr;
+    QString problem_;
 };
 
 } // namespace platform::linux_x11

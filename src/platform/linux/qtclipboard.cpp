@@ -2,7 +2,8 @@
 
 #include "platform/linebreaks.h"
 #include "platform/linux/linuxplatform.h"
-#include "platform/logging.h"
+#include "platform/linux/syslogdiagnostics.h"
+#include "platform/richtextstyles.h"
 #include "platform/styl.h"
 
 #include <QBuffer>
@@ -116,7 +117,16 @@ QtClipboard::QtClipboard()
             qtConnection_ = x11->connection();
         useX_ = qtConnection_ && reader_.connected();
     }
+    // Another program taking the clipboard, as Qt hears of it (XFixes, or the loss of its own
+    // claim); Tapsel's own sets are the ones made while it owns the clipboard.
+    QClipboard *cb = QGuiApplication::clipboard();
+    heard_ = QObject::connect(cb, &QClipboard::changed, cb, [this, cb](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard && !cb->ownsClipboard())
+            ++changes_;
+    });
 }
+
+QtClipboard::~QtClipboard() { QObject::disconnect(heard_); }
 
 QtClipboard::Source QtClipboard::source()
 {
@@ -147,21 +157,71 @@ void QtClipboard::noteAnswer(Status status)
 {
     if (status != Status::TimedOut)
         return;
-    if (owner_ != stalledOwner_)
-        qCWarning(lcClipboard, "Tapsel: the clipboard's owner (window 0x%x) does not answer",
-                  owner_);
     stalledOwner_ = owner_;
     stalledSince_.start();
 }
 
-QList<QtClipboard::Offer> QtClipboard::xOffers()
+// The turn ends when the event loop next runs: the next handler asks the owner afresh.
+QtClipboard::Turn &QtClipboard::turn()
 {
+    if (turn_ && turn_->owner == owner_)
+        return *turn_;
+    const bool queued = turn_.has_value();
+    turn_.emplace();
+    turn_->owner = owner_;
+    turn_->deadline = QDeadlineTimer(limits.turnMs);
+    if (!queued && QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            turnEnds_.get(), [this] { turn_.reset(); }, Qt::QueuedConnection);
+    return *turn_;
+}
+
+void QtClipboard::giveUp(const QString &why, const QStringList &unread)
+{
+    Turn &t = turn();
+    t.gaveUp = true;
+    if (t.told)
+        return;
+    t.told = true;
+    // Once for an owner, not again for each handler of the same command.
+    if (t.owner == toldOwner_ && toldSince_.isValid() && toldSince_.elapsed() < limits.stalledForMs)
+        return;
+    toldOwner_ = t.owner;
+    toldSince_.start();
+    QString line = QStringLiteral("The clipboard's owner (window 0x%1) %2")
+                       .arg(QString::number(t.owner, 16), why);
+    if (!unread.isEmpty()) {
+        QStringList names;
+        for (const QString &mime : unread.first(qMin<qsizetype>(unread.size(), 5)))
+            names.append(quoted(mime.toUtf8(), 40));
+        line += QStringLiteral("; not kept: %1").arg(names.join(QStringLiteral(", ")));
+        if (unread.size() > names.size())
+            line += QStringLiteral(" and %1 more").arg(unread.size() - names.size());
+    }
+    platformWarning(line);
+}
+
+const QList<QtClipboard::Offer> &QtClipboard::xOffers()
+{
+    Turn &t = turn();
+    if (t.offers)
+        return *t.offers;
+    t.offers.emplace();
+    if (t.gaveUp || t.deadline.hasExpired()) // an owner that failed to answer: no offers
+        return *t.offers;
     Status status = Status::Failed;
-    const auto names = reader_.targets(replyMs(), &status);
+    static const QList<QByteArray> always = {
+        "UTF8_STRING", "text/plain", "STRING", "TEXT", "text/html", "application/x-qt-richtext",
+        "image/png"};
+    // Room for the meta targets besides the formats that are kept.
+    const auto names = reader_.targets(replyMs(), &status, t.deadline, limits.formats + 16, always);
     noteAnswer(status);
-    QList<Offer> offers;
-    if (!names)
-        return offers;
+    if (!names) {
+        if (status == Status::TimedOut || status == Status::Failed)
+            giveUp(QStringLiteral("did not say in time what it offers"));
+        return *t.offers;
+    }
+    QList<Offer> &offers = *t.offers;
     qsizetype textAt = -1;
     for (const QByteArray &name : *names) {
         if (isMetaTarget(name))
@@ -180,12 +240,44 @@ QList<QtClipboard::Offer> QtClipboard::xOffers()
                                [rank](const QByteArray &t) { return textRank(t) > rank; });
         targets.insert(at, name);
     }
+    if (offers.size() > limits.formats) {
+        // Keep the formats that matter most: text, its styles, a picture, then the rest.
+        std::stable_sort(offers.begin(), offers.end(), [](const Offer &a, const Offer &b) {
+            return readRank(a.mime) < readRank(b.mime);
+        });
+        platformWarning(QStringLiteral("The clipboard offers more than %1 formats; only %1 "
+                                       "are kept")
+                            .arg(limits.formats));
+        offers.resize(limits.formats);
+    }
     return offers;
 }
 
-XSelectionReader::Result QtClipboard::readOffer(const Offer &offer, qsizetype limit,
-                                                QDeadlineTimer overall)
+XSelectionReader::Result QtClipboard::readOnce(const Offer &offer, qsizetype limit)
 {
+    Turn &t = turn();
+    auto known = t.read.constFind(offer.mime);
+    if (known != t.read.constEnd())
+        return *known;
+    XSelectionReader::Result r;
+    r.status = Status::TimedOut;
+    if (t.gaveUp || t.deadline.hasExpired())
+        return r;
+    r = readOffer(offer, limit);
+    // Bytes that another owner served are not this owner's.
+    if (reader_.owner() != t.owner) {
+        r = {};
+        giveUp(QStringLiteral("gave the clipboard up while it was read"));
+        return r;
+    }
+    if (r.status == Status::Ok || r.status == Status::Refused)
+        t.read.insert(offer.mime, r);
+    return r;
+}
+
+XSelectionReader::Result QtClipboard::readOffer(const Offer &offer, qsizetype limit)
+{
+    const QDeadlineTimer overall = turn().deadline;
     XSelectionReader::Result last;
     last.status = Status::Refused;
     for (const QByteArray &target : offer.targets) {
@@ -214,21 +306,23 @@ XSelectionReader::Result QtClipboard::readOffer(const Offer &offer, qsizetype li
 
 std::optional<QByteArray> QtClipboard::xData(const QStringList &mimes)
 {
-    const QList<Offer> offers = xOffers();
+    const QList<Offer> &offers = xOffers();
     for (const QString &mime : mimes)
         for (const Offer &o : offers) {
             if (o.mime.compare(mime, Qt::CaseInsensitive) != 0)
                 continue;
-            const XSelectionReader::Result r =
-                    readOffer(o, limits.formatBytes, QDeadlineTimer(limits.contentsMs));
+            const XSelectionReader::Result r = readOnce(o, limits.formatBytes);
             if (r.status == Status::Ok)
                 return r.data;
             if (r.status == Status::TooLarge)
-                qCWarning(lcClipboard,
-                          "Tapsel: the clipboard's %s is larger than %lld bytes; left alone",
-                          qPrintable(mime), qlonglong(limits.formatBytes));
-            if (r.status == Status::TimedOut || r.status == Status::Failed)
+                platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
+                                               "bytes; left alone")
+                                    .arg(quoted(mime.toUtf8()))
+                                    .arg(limits.formatBytes));
+            if (r.status == Status::TimedOut || r.status == Status::Failed) {
+                giveUp(QStringLiteral("did not answer in time"));
                 return std::nullopt;
+            }
         }
     return std::nullopt;
 }
@@ -286,7 +380,9 @@ QStringList QtClipboard::formats()
         break;
     }
     QStringList out;
-    for (const Offer &o : xOffers())
+    const QList<Offer> &offers = xOffers();
+    out.reserve(offers.size());
+    for (const Offer &o : offers)
         out.append(o.mime);
     return out;
 }
@@ -340,8 +436,7 @@ QByteArray QtClipboard::styl()
     }
     if (html.isEmpty())
         return {};
-    // The runs are taken only where the rich text's own text is text(): they never drift.
-    return styl::fromRichText(decodeHtml(html), text());
+    return richtext::stylesFor(text(), decodeHtml(html));
 }
 
 ClipboardContents QtClipboard::contents()
@@ -357,53 +452,54 @@ ClipboardContents QtClipboard::contents()
             if (data.size() <= limits.formatBytes)
                 out.append({f, data});
             else
-                qCWarning(lcClipboard,
-                          "Tapsel: the clipboard's %s is larger than %lld bytes; left out",
-                          qPrintable(f), qlonglong(limits.formatBytes));
+                platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
+                                               "bytes; left out")
+                                    .arg(quoted(f.toUtf8()))
+                                    .arg(limits.formatBytes));
         }
         return out;
     }
 
-    const QDeadlineTimer budget(limits.contentsMs);
-    const QList<Offer> offers = xOffers();
+    const QList<Offer> &offers = xOffers();
     QList<qsizetype> order(offers.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
         return readRank(offers[a].mime) < readRank(offers[b].mime);
     });
     QList<std::optional<QByteArray>> got(offers.size());
+    QStringList unread;
     qsizetype total = 0;
-    bool gaveUp = false;
     for (qsizetype i : order) {
         const QString &mime = offers[i].mime;
-        if (gaveUp || budget.hasExpired()) {
-            qCWarning(lcClipboard, "Tapsel: the clipboard's %s was not read: its owner is too slow",
-                      qPrintable(mime));
+        if (turn().gaveUp || turn().deadline.hasExpired()) {
+            unread.append(mime);
             continue;
         }
         const qsizetype room = limits.totalBytes - total;
-        const XSelectionReader::Result r =
-                readOffer(offers[i], qMin(limits.formatBytes, room), budget);
+        const XSelectionReader::Result r = readOnce(offers[i], qMin(limits.formatBytes, room));
         switch (r.status) {
         case Status::Ok:
             got[i] = r.data;
             total += r.data.size();
             break;
         case Status::TooLarge:
-            qCWarning(lcClipboard, "Tapsel: the clipboard's %s is larger than %lld bytes; left out",
-                      qPrintable(mime), qlonglong(qMin(limits.formatBytes, room)));
+            platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 bytes; "
+                                           "left out")
+                                .arg(quoted(mime.toUtf8()))
+                                .arg(qMin(limits.formatBytes, room)));
             break;
         case Status::TimedOut:
         case Status::Failed:
-            // An owner that let one answer lapse gets no more chances this time.
-            qCWarning(lcClipboard, "Tapsel: the clipboard's %s could not be read",
-                      qPrintable(mime));
-            gaveUp = true;
+            // An owner that let one answer lapse gets no more chances this turn.
+            unread.append(mime);
+            turn().gaveUp = true;
             break;
         case Status::Refused:
             break;
         }
     }
+    if (!unread.isEmpty())
+        giveUp(QStringLiteral("did not hand everything over in time"), unread);
     for (qsizetype i = 0; i < offers.size(); ++i)
         if (got[i])
             out.append({offers[i].mime, *got[i]});
@@ -430,7 +526,7 @@ void QtClipboard::offer(const ClipboardContents &contents)
                                     | QEventLoop::X11ExcludeTimers);
     cb->setMimeData(make(), QClipboard::Clipboard);
     if (!XSelectionReader::ownedBy(reader_.owner(), qtConnection_))
-        qCWarning(lcClipboard, "Tapsel: could not take the clipboard");
+        platformWarning(QStringLiteral("Could not take the clipboard"));
 }
 
 void QtClipboard::setText(const QString &text) { offer({{kPlain, toLineFeeds(text).toUtf8()}}); }
@@ -442,6 +538,19 @@ void QtClipboard::setContents(const ClipboardContents &contents)
         return;
     }
     offer(contents);
+}
+
+quint64 QtClipboard::changeCount()
+{
+    // The owner is asked at once: a new owner counts even before Qt has heard of it.
+    if (useX_) {
+        const uint32_t owner = reader_.owner();
+        if (owner != countedOwner_) {
+            countedOwner_ = owner;
+            ++changes_;
+        }
+    }
+    return changes_;
 }
 
 std::unique_ptr<Clipboard> makeClipboard() { return std::make_unique<QtClipboard>(); }

@@ -7,7 +7,11 @@
 #include "platform/linux/xselectionreader.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMetaObject>
+#include <QObject>
 
+#include <memory>
 #include <optional>
 
 class QMimeData;
@@ -27,10 +31,14 @@ public:
         int replyMs = 3000;        // the longest wait for one answer (or one INCR piece)
         int stalledReplyMs = 200;  // the same, for an owner that lately failed to answer
         int stalledForMs = 10000;  // how long an owner counts as one that failed to answer
-        int contentsMs = 6000;     // all formats of one contents() together
+        // Every read from one owner in one turn of the event loop together (a whole save, a
+        // whole check of a copy), its list of targets included.
+        int turnMs = 4000;
+        qsizetype formats = 1000; // formats kept of an owner that offers more
     };
 
     QtClipboard();
+    ~QtClipboard() override;
 
     bool hasText() override;
     bool hasPicture() override;
@@ -41,6 +49,7 @@ public:
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    quint64 changeCount() override;
 
     Limits limits;
 
@@ -52,10 +61,23 @@ private:
     };
     enum class Source { Empty, Qt, X };
 
+    // What one turn of the event loop learnt of one owner: its offers are read once, each
+    // format at most once, and all of it within one deadline.
+    struct Turn {
+        uint32_t owner = 0;
+        QDeadlineTimer deadline;
+        std::optional<QList<Offer>> offers;
+        QHash<QString, XSelectionReader::Result> read; // by MIME type
+        bool gaveUp = false; // an answer lapsed, the time ran out or the owner changed
+        bool told = false;   // and the log has said so
+    };
+
     Source source();
-    QList<Offer> xOffers();
-    XSelectionReader::Result readOffer(const Offer &offer, qsizetype limit,
-                                       QDeadlineTimer overall);
+    Turn &turn();
+    const QList<Offer> &xOffers();
+    XSelectionReader::Result readOffer(const Offer &offer, qsizetype limit);
+    XSelectionReader::Result readOnce(const Offer &offer, qsizetype limit);
+    void giveUp(const QString &why, const QStringList &unread = {});
     std::optional<QByteArray> xData(const QStringList &mimes);
     const QMimeData *qtData() const;
     int replyMs() const;
@@ -68,6 +90,14 @@ private:
     uint32_t owner_ = 0; // the owner of the moment, as source() found it
     uint32_t stalledOwner_ = 0;
     QElapsedTimer stalledSince_;
+    // changeCount(): changes heard of, and the owner it last saw.
+    quint64 changes_ = 0;
+    uint32_t countedOwner_ = 0;
+    QMetaObject::Connection heard_;
+    uint32_t toldOwner_ = 0; // the owner the log last spoke of, and since when
+    QElapsedTimer toldSince_;
+    std::optional<Turn> turn_;
+    std::unique_ptr<QObject> turnEnds_ = std::make_unique<QObject>();
 };
 
 } // namespace platform::linux_x11

@@ -23,6 +23,11 @@ namespace {
 constexpr int kPaceEvery = 100;
 constexpr qint64 kLeastNsPerYield = 6000;
 
+// The merge and the page loop yield thousands of times a second, and one turn of Qt's loop
+// costs tens of microseconds even with nothing to do. A turn every few milliseconds keeps
+// Tapsel as responsive and costs next to nothing.
+constexpr qint64 kLeastNsBetweenTurns = 5 * 1000 * 1000;
+
 class QtFramework : public Framework {
 public:
     void beep() override { QApplication::beep(); }
@@ -30,8 +35,7 @@ public:
     void messageBox(const QString &text) override
     {
         const QString shown = toLineFeeds(text);
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Tapsel"), shown,
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Tapsel"), shown, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.setWindowModality(Qt::ApplicationModal); // resets the window flags: before them
         // Tapsel has no other window in sight: the message must come up on top, in front.
@@ -42,7 +46,13 @@ public:
         box.exec();
     }
 
-    void yield() override { QCoreApplication::processEvents(); }
+    void yield() override
+    {
+        if (lastTurn_.isValid() && lastTurn_.nsecsElapsed() < kLeastNsBetweenTurns)
+            return;
+        QCoreApplication::processEvents();
+        lastTurn_.start();
+    }
 
     void waitYield() override
     {
@@ -79,6 +89,7 @@ public:
     }
 
 private:
+    QElapsedTimer lastTurn_;
     quint64 calls_ = 0;
     QElapsedTimer clock_;
     qint64 due_ = 0;

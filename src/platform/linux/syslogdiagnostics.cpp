@@ -65,6 +65,27 @@ void platformWarning(const QString &text)
     syslog(LOG_WARNING, "%s", oneLine(text).constData());
 }
 
+QString quoted(QByteArrayView bytes, qsizetype maxChars)
+{
+    // Enough bytes for maxChars characters of any length, and one more to tell it was cut.
+    const QString text = QString::fromUtf8(bytes.first(qMin(bytes.size(), 4 * (maxChars + 1))));
+    QString out;
+    out.reserve(qMin(text.size(), maxChars + 3));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (out.size() >= maxChars) {
+            out += QStringLiteral("...");
+            break;
+        }
+        const QChar c = text.at(i);
+        const auto category = c.category();
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
+                            category == QChar::Separator_Line ||
+                            category == QChar::Separator_Paragraph;
+        out += hidden ? QChar('?') : c;
+    }
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 std::unique_ptr<DiagnosticLog> makeDiagnosticLog() { return std::make_unique<SyslogDiagnostics>(); }
 
 } // namespace platform::linux_x11

@@ -1,17 +1,22 @@
 // Processes and keystrokes on X11. An application's identity is the WM_CLASS class of its
 // window; keys go out through XTest; windows come to the front through the window manager.
+#include "platform/linux/x11processes.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/x11util.h"
+#include "platform/linux/xselectionreader.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSysInfo>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <dirent.h>
 #include <optional>
 #include <unistd.h>
 
@@ -61,6 +66,24 @@ bool isTerminal(const WmClass &cls)
     return false;
 }
 
+// What the user selected in a terminal: the PRIMARY selection's text, read as boundedly as
+// any clipboard. Empty when there is none or its owner does not hand it over in time.
+QString primaryText()
+{
+    static XSelectionReader reader("PRIMARY");
+    constexpr int kReplyMs = 1000;
+    constexpr int kOverallMs = 3000;
+    constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    // Tapsel's own selection is Qt's to tell: the reader would wait for an answer that this
+    // very thread has to give.
+    const uint32_t owner = reader.owner();
+    if (!owner)
+        return {};
+    if (const X11 x = x11(); x && XSelectionReader::ownedBy(owner, x.connection))
+        return QGuiApplication::clipboard()->text(QClipboard::Selection);
+    return reader.text(kLimit, kReplyMs, QDeadlineTimer(kOverallMs));
+}
+
 // The keysym of a one-character key name: Latin-1 keysyms are their character codes.
 unsigned long latin1Keysym(const QString &key)
 {
@@ -83,6 +106,7 @@ private:
     xcb_atom_t atom(const X11 &x, const char *name) { return atoms_.get(x.connection, name); }
     xcb_window_t activeWindow(const X11 &x);
     bool isOwnWindow(const X11 &x, xcb_window_t window);
+    bool runsTerminal(const X11 &x, xcb_window_t window);
     QString identityOf(const X11 &x, xcb_window_t window);
     QList<xcb_window_t> clientsTopFirst(const X11 &x);
     QWindow *topmostOwnWindow(const X11 &x);
@@ -144,6 +168,21 @@ bool X11Processes::isOwnWindow(const X11 &x, xcb_window_t window)
     const QByteArray machine =
         windowProperty(x.connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 256);
     return machine.isEmpty() || machine == QSysInfo::machineHostName().toLocal8Bit();
+}
+
+// A terminal emulator by what it does, whatever its name: the window's process holds the
+// master side of a pseudo-terminal. Only for a process of this machine that the user may see.
+bool X11Processes::runsTerminal(const X11 &x, xcb_window_t window)
+{
+    const QList<uint32_t> pid =
+        windowProperty32(x.connection, window, atom(x, "_NET_WM_PID"), XCB_ATOM_CARDINAL);
+    if (pid.isEmpty() || pid[0] == 0)
+        return false;
+    const QByteArray machine =
+        windowProperty(x.connection, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 256);
+    if (!machine.isEmpty() && machine != QSysInfo::machineHostName().toLocal8Bit())
+        return false;
+    return holdsPseudoTerminalMaster(qint64(pid[0]));
 }
 
 QString X11Processes::identityOf(const X11 &x, xcb_window_t window)
@@ -304,7 +343,8 @@ int X11Processes::PostCommandKeyEvent(bool down)
         if (!x)
             return -1;
         const xcb_window_t front = activeWindow(x);
-        if (front && !isOwnWindow(x, front) && isTerminal(wmClass(x.connection, front))) {
+        if (front && !isOwnWindow(x, front) &&
+            (isTerminal(wmClass(x.connection, front)) || runsTerminal(x, front))) {
             chord_.target = Target::Terminal;
             return 0;
         }
@@ -343,10 +383,9 @@ int X11Processes::PostKeyEvent(const QString &key, int keyCode, bool down)
         if (chord_.target == Target::Terminal && down && keysym == XK_c) {
             // What the user selected in a terminal is the PRIMARY selection: copy it as the
             // terminal's own Copy would.
-            QClipboard *clipboard = QGuiApplication::clipboard();
-            const QString text = clipboard->text(QClipboard::Selection);
+            const QString text = primaryText();
             if (!text.isEmpty())
-                clipboard->setText(text, QClipboard::Clipboard);
+                QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
         }
         return 0;
     }
@@ -417,6 +456,38 @@ int X11Processes::SetProcessWithCreatorFront(const QString &creator)
 }
 
 } // namespace
+
+bool holdsPseudoTerminalMaster(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    const QByteArray folder = "/proc/" + QByteArray::number(pid) + "/fd";
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    // A process may hold very many files; a terminal's master is among its first few.
+    constexpr int kMostLinks = 4096;
+    bool found = false;
+    int seen = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (++seen > kMostLinks)
+            break;
+        char target[64];
+        const QByteArray link = folder + '/' + entry->d_name;
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        if (qstrcmp(target, "/dev/ptmx") == 0 || qstrcmp(target, "/dev/pts/ptmx") == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
 
 std::unique_ptr<Processes> makeProcesses() { return std::make_unique<X11Processes>(); }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/xselectionreader.h"
 
 #include <QDeadlineTimer>
+#include <QSet>
 
 #include <xcb/xcb.h>
 
@@ -22,23 +23,36 @@ struct FreeDeleter {
 template<typename T>
 using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
-// The first event that matches, or null once the deadline passed or the connection broke.
-template<typename Match>
-xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer until)
+std::function<void()> &whileWaiting()
+{
+    static std::function<void()> work;
+    return work;
+}
+
+// The first event that matches, or null once the deadline passed, the connection broke or
+// the owner's window went away.
+template <typename Match>
+xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner, QDeadlineTimer until)
 {
     for (;;) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
             if (match(e))
                 return e;
+            const bool gone = (e->response_type & 0x7f) == XCB_DESTROY_NOTIFY && owner &&
+                              reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window == owner;
             std::free(e);
+            if (gone)
+                return nullptr;
         }
         if (xcb_connection_has_error(c))
             return nullptr;
         const qint64 left = until.remainingTime();
         if (left == 0)
             return nullptr;
+        if (whileWaiting())
+            whileWaiting()();
         pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
-        const int wait = left < 0 || left > 1000 ? 1000 : int(left); // -1: no deadline
+        const int wait = left < 0 || left > 100 ? 100 : int(left); // -1: no deadline
         if (poll(&p, 1, wait) < 0 && errno != EINTR)
             return nullptr;
     }
@@ -46,7 +60,12 @@ xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer un
 
 } // namespace
 
-XSelectionReader::XSelectionReader() = default;
+XSelectionReader::XSelectionReader(QByteArray selection) : selectionName_(std::move(selection)) {}
+
+void XSelectionReader::setWhileWaiting(std::function<void()> work)
+{
+    whileWaiting() = std::move(work);
+}
 
 XSelectionReader::~XSelectionReader() { dropConnection(); }
 
@@ -71,7 +90,7 @@ bool XSelectionReader::ensureConnection()
         return false;
     }
     root_ = it.data->root;
-    clipboard_ = atom("CLIPBOARD");
+    clipboard_ = atom(selectionName_);
     incr_ = atom("INCR");
     property_ = atom("_TAPSEL_SELECTION");
     renewRequestor();
@@ -84,6 +103,7 @@ void XSelectionReader::dropConnection()
         xcb_disconnect(c_);
     c_ = nullptr;
     requestor_ = 0;
+    watched_ = 0;
     atoms_.clear();
     names_.clear();
 }
@@ -144,6 +164,16 @@ uint32_t XSelectionReader::owner()
     return reply ? reply->owner : 0;
 }
 
+void XSelectionReader::watch(uint32_t owner)
+{
+    if (!owner || owner == watched_)
+        return;
+    // Only this connection's own interest in the window changes; the owner sees nothing.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c_, owner, XCB_CW_EVENT_MASK, &mask);
+    watched_ = owner;
+}
+
 bool XSelectionReader::ownedBy(uint32_t window, xcb_connection_t *connection)
 {
     if (!window || !connection)
@@ -194,6 +224,12 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     const uint32_t t = atom(target);
     if (!t)
         return r;
+    const uint32_t ownerNow = owner();
+    if (!ownerNow) {
+        r.status = Status::Refused;
+        return r;
+    }
+    watch(ownerNow);
     const uint32_t requestor = requestor_;
     xcb_delete_property(c_, requestor, property_);
     xcb_convert_selection(c_, requestor, clipboard_, t, property_, XCB_CURRENT_TIME);
@@ -210,14 +246,15 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
         return r;
     };
 
-    XcbPtr<xcb_generic_event_t> notify(waitFor(c_,
-            [&](xcb_generic_event_t *e) {
-                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
-                    return false;
-                auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
-                return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
-            },
-            deadline()));
+    XcbPtr<xcb_generic_event_t> notify(waitFor(
+        c_,
+        [&](xcb_generic_event_t *e) {
+            if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                return false;
+            auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
+            return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
+        },
+        ownerNow, deadline()));
     if (!notify)
         return fail(Status::TimedOut);
     if (reinterpret_cast<xcb_selection_notify_event_t *>(notify.get())->property == XCB_NONE) {
@@ -261,15 +298,16 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     xcb_delete_property(c_, requestor, property_);
     xcb_flush(c_);
     for (;;) {
-        XcbPtr<xcb_generic_event_t> piece(waitFor(c_,
-                [&](xcb_generic_event_t *e) {
-                    if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                        return false;
-                    auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
-                    return p->window == requestor && p->atom == property_
-                            && p->state == XCB_PROPERTY_NEW_VALUE;
-                },
-                deadline()));
+        XcbPtr<xcb_generic_event_t> piece(waitFor(
+            c_,
+            [&](xcb_generic_event_t *e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                auto *p = reinterpret_cast<xcb_property_notify_event_t *>(e);
+                return p->window == requestor && p->atom == property_ &&
+                       p->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            ownerNow, deadline()));
         if (!piece)
             return fail(Status::TimedOut);
         QByteArray chunk;
@@ -283,23 +321,65 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     return r;
 }
 
-std::optional<QList<QByteArray>> XSelectionReader::targets(int timeoutMs, Status *status)
+std::optional<QList<QByteArray>> XSelectionReader::targets(int timeoutMs, Status *status,
+                                                           QDeadlineTimer overall, qsizetype most,
+                                                           const QList<QByteArray> &always)
 {
-    const Result r = read("TARGETS", 1024 * 1024, timeoutMs);
+    const Result r = read("TARGETS", 1024 * 1024, timeoutMs, overall);
     if (status)
         *status = r.status;
     if (r.status != Status::Ok)
         return std::nullopt;
-    QList<uint32_t> atoms;
+    QSet<uint32_t> wanted;
+    for (const QByteArray &name : always)
+        if (const uint32_t a = atom(name))
+            wanted.insert(a);
+    // An atom names one target: the same atom twice is the same name twice. Linear, however
+    // long the list.
     const auto *p = reinterpret_cast<const uint32_t *>(r.data.constData());
-    for (qsizetype i = 0; i < r.data.size() / 4; ++i)
-        if (p[i])
-            atoms.append(p[i]);
+    const qsizetype n = r.data.size() / 4;
+    QSet<uint32_t> seen;
+    seen.reserve(qMin<qsizetype>(n, 1 << 16));
+    QList<uint32_t> kept;
+    qsizetype others = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint32_t a = p[i];
+        if (!a || seen.contains(a))
+            continue;
+        seen.insert(a);
+        if (wanted.contains(a) || most < 0 || others < most) {
+            kept.append(a);
+            if (!wanted.contains(a))
+                ++others;
+        }
+    }
     QList<QByteArray> names;
-    for (const QByteArray &n : atomNames(atoms))
-        if (!n.isEmpty() && !names.contains(n))
-            names.append(n);
+    names.reserve(kept.size());
+    for (QByteArray &name : atomNames(kept))
+        if (!name.isEmpty())
+            names.append(std::move(name));
     return names;
+}
+
+} // namespace platform::linux_x11
+
+namespace platform::linux_x11 {
+
+QString XSelectionReader::text(qsizetype limit, int timeoutMs, QDeadlineTimer overall)
+{
+    for (const char *target : {"UTF8_STRING", "text/plain;charset=utf-8", "STRING"}) {
+        const Result r = read(target, limit, timeoutMs, overall);
+        if (r.status == Status::Ok) {
+            QString text = qstrcmp(target, "STRING") == 0 ? QString::fromLatin1(r.data)
+                                                          : QString::fromUtf8(r.data);
+            while (text.endsWith(QChar(0)))
+                text.chop(1);
+            return text;
+        }
+        if (r.status != Status::Refused)
+            break;
+    }
+    return {};
 }
 
 } // namespace platform::linux_x11

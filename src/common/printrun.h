@@ -1,0 +1,33 @@
+// One print at a time. A timer-driven print holds the user's clipboard aside from its save to
+// its last step, and every print composes in the palette's fields: a request that comes while
+// one is under way is ignored, with a line in the event log.
+#pragma once
+
+#include <QtGlobal>
+
+// The event-log line of a print request that came while a print was under way.
+inline const char *const kPrintPendingLine = "Print in progress: request ignored";
+
+struct PrintRun {
+    // A timer-driven print, from its save to its last step, through every nested event loop.
+    bool noStamp = false;
+    quint64 run = 0; // moves on at every start and end of a timer-driven print
+    // Stamped and note prints whose handler runs.
+    int scoped = 0;
+
+    bool underWay() const { return noStamp || scoped > 0; }
+    // True, with the event-log line, while a print is under way.
+    bool ignored() const;
+};
+
+// A stamped or note print under way for the scope's lifetime.
+class PrintScope {
+public:
+    explicit PrintScope(PrintRun &run) : run_(run) { ++run_.scoped; }
+    ~PrintScope() { --run_.scoped; }
+    PrintScope(const PrintScope &) = delete;
+    PrintScope &operator=(const PrintScope &) = delete;
+
+private:
+    PrintRun &run_;
+};

@@ -1,0 +1,444 @@
+// Styles of copied text taken from the rich text programs offer with it: real programs'
+// clipboards, CSS sizes, faces and colours, and the alignment of the two texts.
+#include "platform/richtextstyles.h"
+#include "platform/styl.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace styl = platform::styl;
+namespace richtext = platform::richtext;
+
+namespace {
+
+QString readData(const QString &name)
+{
+    QFile f(QStringLiteral(TAPSEL_TEST_DATA "/") + name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
+    return QString::fromUtf8(f.readAll());
+}
+
+// What Tapsel reads as the clipboard's text: CR line breaks.
+QString asClipboardText(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QChar('\n'), QChar('\r'));
+    return text;
+}
+
+// The run that styles the first character of word in text.
+std::optional<styl::Run> runAt(const QByteArray &record, const QString &text, const QString &word)
+{
+    const qsizetype at = text.indexOf(word);
+    if (at < 0)
+        return std::nullopt;
+    const QList<styl::Run> runs = styl::decode(record, text.size());
+    std::optional<styl::Run> found;
+    for (const styl::Run &r : runs)
+        if (r.start <= at)
+            found = r;
+    return found;
+}
+
+struct Look {
+    int size;
+    bool bold;
+    bool italic;
+    bool underline;
+    QRgb color;
+};
+
+void expectLook(const QByteArray &record, const QString &text, const QString &word, const Look &l)
+{
+    SCOPED_TRACE(word.toStdString());
+    const auto r = runAt(record, text, word);
+    ASSERT_TRUE(r.has_value()) << "no run for the word";
+    EXPECT_EQ(r->size, l.size);
+    EXPECT_EQ(bool(r->face & styl::Bold), l.bold);
+    EXPECT_EQ(bool(r->face & styl::Italic), l.italic);
+    EXPECT_EQ(bool(r->face & styl::Underline), l.underline);
+    EXPECT_EQ(qRgb(r->red >> 8, r->green >> 8, r->blue >> 8), l.color)
+        << std::hex << qRgb(r->red >> 8, r->green >> 8, r->blue >> 8);
+}
+
+// The invariants every record of the conversion keeps.
+void expectSound(const QByteArray &record, qsizetype textLength)
+{
+    if (record.isEmpty())
+        return;
+    ASSERT_GE(record.size(), 2);
+    const qint16 count = qFromBigEndian<qint16>(record.constData());
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(record.size(), 2 + styl::kRunSize * count);
+    const QList<styl::Run> runs = styl::decode(record, textLength);
+    ASSERT_EQ(runs.size(), count);
+    EXPECT_EQ(runs[0].start, 0);
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        EXPECT_GE(runs[i].size, 1);
+        EXPECT_LE(runs[i].size, 360);
+        if (i > 0) {
+            EXPECT_GT(runs[i].start, runs[i - 1].start);
+        }
+        EXPECT_LT(runs[i].start, qMax<qsizetype>(1, textLength));
+    }
+}
+
+constexpr QRgb kBlack = 0xff000000, kRed = 0xffff0000;
+
+} // namespace
+
+TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
+{
+    struct Word {
+        const char *word;
+        Look look;
+    };
+    const Look body{12, false, false, false, kBlack};
+    struct Case {
+        const char *fixture;
+        QList<Word> words;
+    } cases[] = {
+        {"chromium-156",
+         {{"Harbour", {30, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", {12, true, false, false, kRed}},
+          {"tomorrow", body},
+          {"umbrella", {12, false, true, false, kBlack}},
+          {"First", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
+        {"firefox-esr-153",
+         {{"Harbour", {30, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", {12, true, false, false, kRed}},
+          {"tomorrow", body},
+          {"umbrella", {12, false, true, false, kBlack}},
+          {"Second", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
+        {"qt-6.4.2-qtextedit",
+         {{"Harbour", {24, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", {12, true, false, false, kRed}},
+          {"umbrella", {12, false, true, false, kBlack}},
+          {"First", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xff)}}}},
+        {"libreoffice-handwritten",
+         {{"Harbour", {24, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", {12, true, false, false, kRed}},
+          {"umbrella", {12, false, true, false, kBlack}},
+          {"First", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0x80)}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString text = asClipboardText(readData(QString::fromLatin1(c.fixture) + ".txt"));
+        const QString html = readData(QString::fromLatin1(c.fixture) + ".html");
+        const QByteArray record = richtext::stylesFor(text, html);
+        expectSound(record, text.size());
+        for (const Word &w : c.words)
+            expectLook(record, text, QString::fromUtf8(w.word), w.look);
+    }
+}
+
+TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
+{
+    struct Case {
+        const char *name;
+        const char *html; // the word "w" is probed; the plain text is the HTML's words
+        Look look;
+    } cases[] = {
+        {"px is three quarters of a point",
+         "<p>x <span style=\"font-size:40px\">w</span>",
+         {30, false, false, false, kBlack}},
+        {"pt", "<p>x <span style=\"font-size: 9pt\">w</span>", {9, false, false, false, kBlack}},
+        {"em of the enclosing element",
+         "<div style=\"font-size:20pt\">x <span style=\"font-size:1.5em\">w</span></div>",
+         {30, false, false, false, kBlack}},
+        {"rem of the root, not the parent",
+         "<div style=\"font-size:30pt\">x <span style=\"font-size:2rem\">w</span></div>",
+         {24, false, false, false, kBlack}},
+        {"percent",
+         "<div style=\"font-size:20px\">x <span style=\"font-size:150%\">w</span></div>",
+         {23, false, false, false, kBlack}},
+        {"keyword",
+         "<p>x <span style=\"font-size:x-large\">w</span>",
+         {18, false, false, false, kBlack}},
+        {"h1 default, bold", "<p>x</p><h1>w</h1>", {24, true, false, false, kBlack}},
+        {"h2 default inside 20px",
+         "<div style=\"font-size:20px\">x<h2>w</h2></div>",
+         {23, true, false, false, kBlack}},
+        {"h3 with its own size",
+         "<p>x</p><h3 style=\"font-size:10pt\">w</h3>",
+         {10, true, false, false, kBlack}},
+        {"huge clamped to a page",
+         "<p>x <span style=\"font-size:99999999pt\">w</span>",
+         {360, false, false, false, kBlack}},
+        {"zero size still prints",
+         "<p>x <span style=\"font-size:0px\">w</span>",
+         {1, false, false, false, kBlack}},
+        {"font size 6", "<p>x <font size=\"6\">w</font>", {24, false, false, false, kBlack}},
+        {"font size +1", "<p>x <font size=\"+1\">w</font>", {14, false, false, false, kBlack}},
+        {"weight 600 is bold",
+         "<p>x <span style=\"font-weight:600\">w</span>",
+         {12, true, false, false, kBlack}},
+        {"weight 500 is not",
+         "<p>x <span style=\"font-weight:500\">w</span>",
+         {12, false, false, false, kBlack}},
+        {"strong", "<p>x <strong>w</strong>", {12, true, false, false, kBlack}},
+        {"oblique",
+         "<p>x <span style=\"font-style: oblique 10deg\">w</span>",
+         {12, false, true, false, kBlack}},
+        {"em element", "<p>x <em>w</em>", {12, false, true, false, kBlack}},
+        {"font shorthand",
+         "<p>x <span style=\"font: italic bold 20px/1.2 serif\">w</span>",
+         {15, true, true, false, kBlack}},
+        {"underline",
+         "<p>x <span style=\"text-decoration: underline dotted\">w</span>",
+         {12, false, false, true, kBlack}},
+        {"link without underline",
+         "<p>x <a href=\"#\" style=\"text-decoration:none; color:green\">w</a>",
+         {12, false, false, false, qRgb(0, 128, 0)}},
+        {"font color",
+         "<p>x <font color=\"#00f\">w</font>",
+         {12, false, false, false, qRgb(0, 0, 255)}},
+        {"legacy colour without #",
+         "<p>x <font color=\"00ff00\">w</font>",
+         {12, false, false, false, qRgb(0, 255, 0)}},
+        {"colour name",
+         "<p>x <span style=\"color: Purple\">w</span>",
+         {12, false, false, false, qRgb(128, 0, 128)}},
+        {"rgb with spaces",
+         "<p>x <span style=\"color: rgb(0 128 0)\">w</span>",
+         {12, false, false, false, qRgb(0, 128, 0)}},
+        {"rgba",
+         "<p>x <span style=\"color: rgba(0, 0, 255, 1)\">w</span>",
+         {12, false, false, false, qRgb(0, 0, 255)}},
+        {"hsl",
+         "<p>x <span style=\"color: hsl(120, 100%, 25%)\">w</span>",
+         {12, false, false, false, qRgb(0, 128, 0)}},
+        {"half transparent on white",
+         "<p>x <span style=\"color: #ff000080\">w</span>",
+         {12, false, false, false, qRgb(255, 127, 127)}},
+        {"white for a dark page prints black",
+         "<body style=\"background:#000; color:#fff\">x <b>w</b>",
+         {12, true, false, false, kBlack}},
+        {"light grey prints black",
+         "<p>x <span style=\"color:#eeeeee\">w</span>",
+         {12, false, false, false, kBlack}},
+        {"a strong colour stays",
+         "<p>x <span style=\"color:#ffff00\">w</span>",
+         {12, false, false, false, qRgb(255, 255, 0)}},
+        {"class rule of a style sheet",
+         "<style>p.note { color: red } .big { font-size: 20pt }</style><p class=\"note\">x <span "
+         "class=\"big\">w</span>",
+         {20, false, false, false, kRed}},
+        {"inline style beats the sheet",
+         "<style>span { color: red }</style><p>x <span style=\"color:blue\">w</span>",
+         {12, false, false, false, qRgb(0, 0, 255)}},
+        {"entity in a style attribute",
+         "<p>x <span style=\"font-family: &quot;No Such&quot;; font-size: 16pt\">w</span>",
+         {16, false, false, false, kBlack}},
+        {"unclosed paragraphs",
+         "<p>x<p style=\"font-size:20pt\">y<p>w",
+         {12, false, false, false, kBlack}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = QString::fromUtf8(c.html);
+        const richtext::StyledText parsed = richtext::parseHtml(html);
+        const QString plain = parsed.text.simplified();
+        const QByteArray record = richtext::stylesFor(plain, html);
+        expectSound(record, plain.size());
+        expectLook(record, plain, QStringLiteral("w"), c.look);
+    }
+}
+
+TEST(RichTextStyles, FontFamilyListsPickAnInstalledFamilyOrAGenericOne)
+{
+    const QString installed = QStringLiteral("DejaVu Serif");
+    if (!QFontDatabase::families().contains(installed))
+        GTEST_SKIP() << "needs DejaVu Serif";
+    struct Case {
+        const char *name;
+        const char *families;
+        QString expected; // the family printed
+    } cases[] = {
+        {"first installed", "'No Such Font', 'DejaVu Serif', sans-serif", installed},
+        {"generic before an installed one", "NoSuchFont, sans-serif, 'DejaVu Serif'", "Helvetica"},
+        {"generic monospace", "NoSuchFont, monospace", "Courier"},
+        {"generic serif", "serif", "Times"},
+        {"a known family of another system", "Arial", "Helvetica"},
+        {"classic name", "Courier", "Courier"},
+        {"a mail reader's fixed font", "-moz-fixed", "Courier"},
+        {"nothing usable keeps the document's", "NoSuchFont, AnotherOne", "System"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = QStringLiteral("<p>x <span style=\"font-family: %1\">w</span>")
+                                 .arg(QString::fromUtf8(c.families));
+        const auto r = runAt(richtext::stylesFor(QStringLiteral("x w"), html), "x w", "w");
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(styl::familyName(r->family), c.expected);
+    }
+}
+
+TEST(RichTextStyles, ThousandsOfUnknownFamiliesLeaveTheFamilyTableAlone)
+{
+    QString html, plain;
+    for (int i = 0; i < 40000; ++i) {
+        html += QStringLiteral("<span style=\"font-family:'Made Up %1'\">w%1 </span>").arg(i);
+        plain += QStringLiteral("w%1 ").arg(i);
+    }
+    const QByteArray record = richtext::stylesFor(plain, html);
+    expectSound(record, plain.size());
+    EXPECT_EQ(styl::decode(record, plain.size()).size(), 1); // all in the document's style
+    // A family seen later still gets a number of its own.
+    const qint16 later = styl::familyNumber(QStringLiteral("Family Named After The Flood"));
+    EXPECT_NE(later, 0);
+    EXPECT_EQ(styl::familyName(later), "Family Named After The Flood");
+}
+
+TEST(RichTextStyles, AlignmentMatchesTheSameCharactersInOrder)
+{
+    // '+' where a plain character finds its counterpart, '.' where it does not.
+    const QString longJunk = QStringLiteral(
+        " an inserted note that only the plain text holds, longer than any lookahead ");
+    struct Case {
+        const char *name;
+        QString plain;
+        QString rich;
+        QString expected;
+    } cases[] = {
+        {"identical", "bold red", "bold red", "++++.+++"},
+        {"blank lines added", "one\r\rtwo", "one\ntwo", "+++..+++"},
+        {"blank lines removed", "one\rtwo", "one\n\n\ntwo", "+++.+++"},
+        {"bullets", QString::fromUtf8("\xe2\x80\xa2 first\r\xe2\x80\xa2 second"), "first\nsecond",
+         "..+++++...++++++"},
+        {"numbers", "1. alpha\r2. beta", "alphabeta", "...+++++....++++"},
+        {"non-breaking spaces",
+         QString::fromUtf8("a\xc2\xa0"
+                           "b c"),
+         QString::fromUtf8("a b\xc2\xa0"
+                           "c"),
+         "+.+.+"},
+        {"tabs", "x\ty\tz", "x y z", "+.+.+"},
+        {"soft hyphen in the rich text", "hyphen",
+         QString::fromUtf8("hy\xc2\xad"
+                           "phen"),
+         "++++++"},
+        {"case changed by the page", "HEADING one", "Heading one", "+++++++.+++"},
+        {"trailing text in the plain text", "hello world extra", "hello world",
+         "+++++.+++++......"},
+        {"trailing text in the rich text", "hello", "hello world", "+++++"},
+        {"a different character", "grey cat", "gray cat", "++.+.+++"},
+        {"a character more", "colour red", "color red", "++++.+.+++"},
+        {"a long insertion", "start" + longJunk + "the real text continues here",
+         "start the real text continues here",
+         "+++++" + QString(longJunk.size(), '.') + "+++.++++.++++.+++++++++.++++"},
+        {"empty plain text", "", "abc", ""},
+        {"empty rich text", "abc", "", "..."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<qsizetype> match = richtext::align(c.plain, c.rich);
+        ASSERT_EQ(match.size(), c.plain.size());
+        QString got;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < match.size(); ++i) {
+            got += match[i] >= 0 ? '+' : '.';
+            if (match[i] < 0)
+                continue;
+            EXPECT_GT(match[i], last) << "out of order at " << i;
+            last = match[i];
+            EXPECT_EQ(c.plain[i].toCaseFolded(), c.rich[match[i]].toCaseFolded());
+        }
+        if (c.name == std::string("a long insertion")) {
+            // Only the junk may stay unmatched; spaces never match.
+            for (qsizetype i = 0; i < got.size(); ++i)
+                if (!c.plain[i].isSpace() && (i < 5 || i >= 5 + longJunk.size())) {
+                    EXPECT_EQ(got[i], '+') << i;
+                }
+        } else {
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
+TEST(RichTextStyles, RunsFollowTheirCharactersAcrossDifferences)
+{
+    // The browser writes blank lines and bullets the HTML does not have, and one word
+    // differs: every styled word keeps its style.
+    const QString html = QStringLiteral(
+        "<h1 style=\"font-size:32px\">Title</h1><p>plain <b>bold</b> text</p>"
+        "<ul><li>item <i>one</i></li><li>colour <span style=\"color:red\">red</span></li></ul>");
+    const QString plain = QString::fromUtf8(
+        "Title\r\rplain bold text\r\r\xe2\x80\xa2 item one\r\xe2\x80\xa2 color red\r");
+    const QByteArray record = richtext::stylesFor(plain, html);
+    expectSound(record, plain.size());
+    expectLook(record, plain, "Title", {24, true, false, false, kBlack});
+    expectLook(record, plain, "plain", {12, false, false, false, kBlack});
+    expectLook(record, plain, "bold", {12, true, false, false, kBlack});
+    expectLook(record, plain, " text", {12, false, false, false, kBlack});
+    expectLook(record, plain, "one", {12, false, true, false, kBlack});
+    expectLook(record, plain, "red", {12, false, false, false, kRed});
+    // The blank line after the title is a body line, not a title-sized one.
+    expectLook(record, plain, "\r\rplain", {12, false, false, false, kBlack});
+}
+
+TEST(RichTextStyles, NoStylesWhenTheRichTextIsNotThisText)
+{
+    struct Case {
+        const char *name;
+        QString plain;
+        QString html;
+    } cases[] = {
+        {"another text", "something else entirely", "<b>caf\u00e9 and bold</b>"},
+        {"no text in the rich text", "abc",
+         "<html><head><title>abc</title></head><body></body></html>"},
+        {"script and style only", "abc", "<script>abc</script><style>p{}</style>"},
+        {"empty plain text", "", "<b>abc</b>"},
+        {"hidden text", "abc", "<span style=\"display:none\">abc</span>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(richtext::stylesFor(c.plain, c.html).isEmpty());
+    }
+}
+
+TEST(RichTextStyles, MalformedRichTextGivesSoundRunsOrNone)
+{
+    const char *bad[] = {
+        "<b><i><table><tr><td>x",
+        "<<<>>>&#xFFFFFFFF;&#0;&#xD800;&bogus;&",
+        "<p style=\"font-size:99999999pt; color: rgb(\">x</p>",
+        "<span style='font-family:\"unterminated'>x",
+        "</b></i></p>x<b",
+        "<!-- never closed x",
+        "<style>@media print { p { color: red } </style>x",
+        "<font size=\"999999999999\" color=\"#zzz\">x</font>",
+        "<p style=\"color: hsl(1e308, 1e308%, -5%)\">x</p>",
+    };
+    for (const char *b : bad) {
+        SCOPED_TRACE(b);
+        const QByteArray record = richtext::stylesFor(QStringLiteral("x"), QString::fromUtf8(b));
+        expectSound(record, 1);
+    }
+    // Deep nesting and many spans stay sound.
+    QString deep = QString("<b>").repeated(200000) + "x" + QString("</i>").repeated(200000);
+    expectSound(richtext::stylesFor("x", deep), 1);
+}
+
+TEST(RichTextStyles, MoreThanTheRecordHoldsKeepsTheFirstRunsAndTheTextWhole)
+{
+    QString html, plain;
+    for (int i = 0; i < 40000; ++i) {
+        html += i % 2 ? QStringLiteral("<b>w</b> ") : QStringLiteral("<i>w</i> ");
+        plain += QStringLiteral("w ");
+    }
+    const QByteArray record = richtext::stylesFor(plain, html);
+    expectSound(record, plain.size());
+    EXPECT_EQ(styl::decode(record, plain.size()).size(), styl::kMaxRuns);
+}
