@@ -3,6 +3,7 @@
 // "Another program" is tests/linux/clipboard_owner; xclip reads what Tapsel offers. Tapsel
 // shows no window here, as in real use.
 #include "platform/linux/qtclipboard.h"
+#include "platform/linux/xselectionreader.h"
 #include "platform/services.h"
 #include "platform/styl.h"
 #include "platform/wastefield.h"
@@ -331,6 +332,26 @@ TEST_F(RealClipboard, ChangeCountMovesOnlyWhenTheClipboardIsSetAgain)
 }
 
 // The field that keeps the user's clipboard, over the real one.
+TEST_F(RealClipboard, AProgramThatTakesOverTheWindowIdOfOneThatQuitIsRead)
+{
+    // X hands a new program the ids of one that has quit: the next owner's window can carry
+    // the number of the window Tapsel watched before, whose end Tapsel heard of meanwhile.
+    platform::linux_x11::XSelectionReader ids;
+    takenBy(offered());
+    const uint32_t first = ids.owner();
+    EXPECT_EQ(clipboard->contents(), offered());
+    owners.back()->kill();
+    owners.back()->waitForFinished();
+    QCoreApplication::processEvents();
+    takenBy(offered());
+    QCoreApplication::processEvents();
+    if (ids.owner() != first)
+        std::fprintf(stderr, "the new owner's window has an id of its own this time\n");
+    EXPECT_EQ(clipboard->formats(), QStringList({"text/plain", "text/html", "image/png",
+                                                 "application/x-tapsel-test"}));
+    EXPECT_EQ(clipboard->contents(), offered());
+}
+
 class RealWasteField : public RealClipboard {
 protected:
     void SetUp() override

@@ -225,6 +225,14 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
     if (!t)
         return r;
     const uint32_t ownerNow = owner();
+    // What came before the owner's answer is past, above all the end of a window whose id X
+    // has since handed to another program, maybe to this owner.
+    while (xcb_generic_event_t *e = xcb_poll_for_queued_event(c_)) {
+        if ((e->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+            reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window == watched_)
+            watched_ = 0;
+        std::free(e);
+    }
     if (!ownerNow) {
         r.status = Status::Refused;
         return r;
