@@ -5,6 +5,7 @@
 #include "platform/linux/appevents.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/qttranslations.h"
 #include "platform/linux/syslogdiagnostics.h"
 #include "platform/linux/traydock.h"
 #include "platform/services.h"
@@ -107,13 +108,19 @@ int main(int argc, char **argv)
         }
     }
 
+    platform::linux_x11::installQtTranslations();
     platform::linux_x11::bindRealServices();
     DeclareFileTypes();
     QApplication::setWindowIcon(Pictures::TapselNewIcon2Larger()); // also the tray's icon
 
     App app;
     app.menu = &Menu::instance();
-    platform::dock().setApplicationMenuItems(app.menu->applicationMenuItems());
+    QList<QAction *> appItems = app.menu->applicationMenuItems();
+    // "Start at Login" after Preferences, before Quit.
+    const qsizetype quit = appItems.indexOf(app.menu->item(QStringLiteral("FileQuit")));
+    appItems.insert(quit < 0 ? appItems.size() : quit,
+                    new platform::linux_x11::StartAtLoginAction(&app));
+    platform::dock().setApplicationMenuItems(appItems);
     app.BindMenuHandlers();
 
     MainWindow::instance(); // the default window; it stays hidden
