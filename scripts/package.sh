@@ -19,8 +19,8 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 "$root/scripts/install-deps.sh" build run demo test package
-step() { echo; echo "##### $*"; }
 start=$(date +%s)
+step() { echo; echo "##### $* (at $(($(date +%s) - start)) s)"; }
 
 step "build the package"
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)

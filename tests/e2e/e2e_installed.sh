@@ -10,7 +10,8 @@
 #    user's autostart entry (desktop-file-validate passes it).
 #  - PRINTER naming another queue prints there; LPDEST or PRINTER naming no queue prints
 #    nothing, says why in one log line, and gives the clipboard back.
-#  - On a German desk Qt's Page Setup and Print dialogs are German.
+#  - On a German desk Qt's Page Setup and Print dialogs are German; another --print while they
+#    are open is refused with status 1 and one line.
 #  - An installed copy (TAPSEL_INSTALLED) writes nothing beside its executable.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
@@ -206,6 +207,12 @@ TAPSEL_PID=$!
 e2e_wait 100 xdotool search --onlyvisible --name '^Seite einrichten$' || e2e_fail "no Page Setup dialog in German"
 sleep 0.5
 screenshot "$tmp/seite-einrichten.png"
+# While a print waits in its dialogs, another is refused: status 1 and one line saying why.
+rc=0
+"$tapsel" --print 2>"$tmp/busy.err" || rc=$?
+[ "$rc" = 1 ] && [ "$(wc -l <"$tmp/busy.err")" = 1 ] && grep -q '^tapsel: a print is under way' "$tmp/busy.err" \
+    || e2e_fail "--print during a print: status $rc, '$(cat "$tmp/busy.err")'"
+xdotool search --onlyvisible --name '^Seite einrichten$' >/dev/null || e2e_fail "the refused print closed the dialog"
 xdotool key Return
 e2e_wait 100 xdotool search --onlyvisible --name '^Drucken$' || e2e_fail "no Print dialog in German"
 sleep 0.5
