@@ -135,12 +135,8 @@ protected:
         return p.PrintMultipleCopiesNoStampTimer1->Mode() != 0 ? QStringLiteral("dialogs")
                                                                : QStringLiteral("none");
     }
-    static void stopPrints()
-    {
-        for (platform::Timer *t : Tapsel::instance().findChildren<platform::Timer *>())
-            t->setMode(0);
-        Tapsel::instance().RestoreSavedClipboard();
-    }
+    // Ends the print a row started, as a quit would: timers off, the user's clipboard back.
+    static void stopPrints() { Tapsel::instance().AbandonPrint(); }
 };
 
 TEST_F(CommandEvents, EachEventDoesWhatItsTrayOrHotKeyTwinDoes)
