@@ -2,6 +2,7 @@
 // with its menu bar and handlers, the event-log window, then the event loop.
 #include "platform/linux/appevents.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/session.h"
 #include "platform/linux/syslogdiagnostics.h"
 #include "platform/linux/traydock.h"
 #include "platform/services.h"
@@ -12,11 +13,27 @@
 #include "triggers/mainwindow.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <exception>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    QApplication qapp(argc, argv);
+    // In a Wayland session Tapsel runs on Xwayland: only there do the key grab, XTest and the
+    // X selections reach X11 programs.
+    namespace lx = platform::linux_x11;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const lx::Session session = lx::sessionFrom(env);
+    QByteArrayList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QByteArray(argv[i]));
+    QByteArrayList args = lx::applicationArguments(given, session, env);
+    std::vector<char *> qtArgv;
+    for (QByteArray &a : args)
+        qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(args.size());
+    QApplication qapp(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("Tapsel"));
     QApplication::setDesktopFileName(QStringLiteral("tapsel"));
     // Tapsel runs with every window hidden; only Quit ends it.
@@ -28,6 +45,11 @@ int main(int argc, char **argv)
         return events.handOver(QStringLiteral("rapp")) ? 0 : 1;
 
     platform::linux_x11::bindRealServices();
+    // What works in this session, and what the user can do for native Wayland programs.
+    const QString sessionLine = lx::sessionLine(
+        session, QGuiApplication::platformName() == QLatin1String("xcb"), lx::waylandAbilities());
+    if (!sessionLine.isEmpty())
+        lx::platformWarning(sessionLine);
     DeclareFileTypes();
     QApplication::setWindowIcon(Pictures::TapselNewIcon2Larger()); // also the tray's icon
 

@@ -1,0 +1,275 @@
+#include "platform/linux/waylandservices.h"
+
+#include "platform/linux/qtclipboard.h"
+#include "platform/linux/terminals.h"
+#include "platform/linux/x11util.h"
+#include "platform/styl.h"
+
+#include <QDeadlineTimer>
+
+#include <xkbcommon/xkbcommon.h>
+
+namespace platform::linux_x11 {
+
+namespace {
+
+using Selection = WaylandClient::Selection;
+using Status = WaylandClient::Read::Status;
+
+constexpr qsizetype kFormatBytes = 64 * 1024 * 1024; // a larger format is left out
+constexpr qsizetype kTotalBytes = 256 * 1024 * 1024;
+constexpr int kContentsMs = 6000; // all formats of one clipboard together
+
+// The names plain text goes by on Wayland, best first.
+const QStringList &textTypes()
+{
+    static const QStringList types{QStringLiteral("text/plain;charset=utf-8"),
+                                   QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
+                                   QStringLiteral("TEXT"), QStringLiteral("STRING")};
+    return types;
+}
+
+QString withCarriageReturns(QString text)
+{
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QChar('\n'), QChar('\r'));
+    return text;
+}
+
+} // namespace
+
+std::optional<QByteArray> WaylandClipboard::read(Selection which, const QString &mime)
+{
+    const WaylandClient::Read r =
+        client_.read(which, mime, kFormatBytes, QDeadlineTimer(kContentsMs));
+    if (r.status == Status::Ok)
+        return r.data;
+    if (r.status == Status::TooLarge)
+        qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left alone",
+                 qPrintable(mime), qlonglong(kFormatBytes));
+    return std::nullopt;
+}
+
+QStringList WaylandClipboard::formats() { return client_.types(Selection::Clipboard); }
+
+bool WaylandClipboard::hasText()
+{
+    const QStringList types = formats();
+    for (const QString &t : textTypes())
+        if (types.contains(t))
+            return true;
+    return false;
+}
+
+bool WaylandClipboard::hasPicture()
+{
+    const QStringList types = formats();
+    for (const QString &t : types)
+        if (t.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString WaylandClipboard::text()
+{
+    const QStringList types = formats();
+    for (const QString &t : textTypes()) {
+        if (!types.contains(t))
+            continue;
+        if (const auto bytes = read(Selection::Clipboard, t))
+            return withCarriageReturns(t == QLatin1String("STRING") ? QString::fromLatin1(*bytes)
+                                                                    : QString::fromUtf8(*bytes));
+    }
+    return {};
+}
+
+QByteArray WaylandClipboard::styl()
+{
+    const QStringList types = formats();
+    for (const QString &t :
+         {QStringLiteral("text/html"), QStringLiteral("application/x-qt-richtext")}) {
+        if (!types.contains(t))
+            continue;
+        const auto html = read(Selection::Clipboard, t);
+        if (!html || html->isEmpty())
+            continue;
+        // The runs are taken only where the rich text's own text is text(): they never drift.
+        return styl::fromRichText(decodeHtml(*html), text());
+    }
+    return {};
+}
+
+void WaylandClipboard::setText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QChar('\r'), QChar('\n'));
+    ClipboardContents formats;
+    for (const QString &type : textTypes())
+        formats.append({type, type == QLatin1String("STRING") ? t.toLatin1() : t.toUtf8()});
+    if (!client_.offer(Selection::Clipboard, formats))
+        qWarning("Tapsel: could not take the Wayland clipboard");
+}
+
+ClipboardContents WaylandClipboard::all(Selection which)
+{
+    ClipboardContents out;
+    const QDeadlineTimer budget(kContentsMs);
+    qsizetype total = 0;
+    const QStringList types = client_.types(which);
+    for (const QString &type : types) {
+        if (budget.hasExpired()) {
+            qWarning("Tapsel: the clipboard's %s was not read: its owner is too slow",
+                     qPrintable(type));
+            continue;
+        }
+        const qsizetype limit = qMin(kFormatBytes, kTotalBytes - total);
+        const WaylandClient::Read r = client_.read(which, type, limit, budget);
+        switch (r.status) {
+        case Status::Ok:
+            out.append({type, r.data});
+            total += r.data.size();
+            break;
+        case Status::TooLarge:
+            qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left out",
+                     qPrintable(type), qlonglong(limit));
+            break;
+        case Status::TimedOut:
+        case Status::Failed:
+            qWarning("Tapsel: the clipboard's %s could not be read", qPrintable(type));
+            break;
+        }
+    }
+    return out;
+}
+
+ClipboardContents WaylandClipboard::contents() { return all(Selection::Clipboard); }
+
+void WaylandClipboard::setContents(const ClipboardContents &contents)
+{
+    if (!client_.offer(Selection::Clipboard, contents))
+        qWarning("Tapsel: could not give the Wayland clipboard back");
+}
+
+bool WaylandClipboard::copyPrimary()
+{
+    const ClipboardContents selected = all(Selection::Primary);
+    return !selected.isEmpty() && client_.offer(Selection::Clipboard, selected);
+}
+
+FrontSide::FrontSide(WaylandClient &client, std::function<QString()> x11Front)
+    : client_(client), x11Front_(std::move(x11Front))
+{
+}
+
+std::optional<FocusedWindow> FrontSide::nativeFront()
+{
+    if (!client_.hasDataControl())
+        return std::nullopt;
+    if (const auto focused = swayFocusedWindow()) {
+        if (focused->found && !focused->xwayland)
+            return focused;
+        return std::nullopt;
+    }
+    // Without the compositor's word: no X11 window in front means a native one is.
+    if (x11Front_().isEmpty()) {
+        FocusedWindow unknown;
+        unknown.found = true;
+        return unknown;
+    }
+    return std::nullopt;
+}
+
+Clipboard &RoutedClipboard::route()
+{
+    if (pinned_)
+        return *pinned_;
+    if (side_.nativeFront())
+        return wayland_;
+    return x11_;
+}
+
+ClipboardContents RoutedClipboard::contents()
+{
+    pinned_ = nullptr;
+    Clipboard &side = route();
+    pinned_ = &side;
+    return side.contents();
+}
+
+void RoutedClipboard::setContents(const ClipboardContents &contents)
+{
+    Clipboard &side = route();
+    pinned_ = nullptr;
+    side.setContents(contents);
+}
+
+QString RoutedProcesses::GetFrontProcessCreator()
+{
+    if (const auto native = side_.nativeFront()) {
+        lastNative_ = native;
+        return native->appId;
+    }
+    return x11_.GetFrontProcessCreator();
+}
+
+int RoutedProcesses::PostCommandKeyEvent(bool down)
+{
+    if (down) {
+        if (commandDown_)
+            return 0;
+        commandDown_ = true;
+        const auto native = side_.nativeFront();
+        if (!native) {
+            target_ = Target::X11;
+            return x11_.PostCommandKeyEvent(true);
+        }
+        // A terminal takes Ctrl+C as an interrupt. There, and where no key can be posted or
+        // the program is not known, what is selected (the primary selection) is the copy.
+        target_ = Target::Primary;
+        if (!native->appId.isEmpty() && !isTerminal({native->appId}) &&
+            client_.key(XKB_KEY_Control_L, true))
+            target_ = Target::Keys;
+        return 0;
+    }
+    if (!commandDown_)
+        return 0;
+    commandDown_ = false;
+    switch (target_) {
+    case Target::X11:
+        return x11_.PostCommandKeyEvent(false);
+    case Target::Keys:
+        return client_.key(XKB_KEY_Control_L, false) ? 0 : -1;
+    case Target::Primary:
+        break;
+    }
+    return 0;
+}
+
+int RoutedProcesses::PostKeyEvent(const QString &key, int keyCode, bool down)
+{
+    const bool x11 = commandDown_ ? target_ == Target::X11 : !side_.nativeFront();
+    if (x11)
+        return x11_.PostKeyEvent(key, keyCode, down);
+    uint32_t keysym = uint32_t(keysymForKeyCode(keyCode));
+    if (!keysym && key.size() == 1)
+        keysym = xkb_utf32_to_keysym(key.at(0).toLower().unicode());
+    if (commandDown_ && target_ == Target::Primary) {
+        if (down && keysym == XKB_KEY_c)
+            clipboard_.copyPrimary();
+        return 0;
+    }
+    return keysym && client_.key(keysym, down) ? 0 : -1;
+}
+
+int RoutedProcesses::SetProcessWithCreatorFront(const QString &creator)
+{
+    if (lastNative_ && lastNative_->id && !creator.isEmpty() &&
+        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
+        return swayCommand(QStringLiteral("[con_id=%1] focus").arg(lastNative_->id)) ? 0 : -1;
+    return x11_.SetProcessWithCreatorFront(creator);
+}
+
+} // namespace platform::linux_x11
