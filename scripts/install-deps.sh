@@ -9,6 +9,7 @@ build=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
+    libwayland-dev libwayland-bin
 )
 # Running it: Qt's print support and X11 platform, CUPS, fonts, Qt's own translations.
 run=(
@@ -25,6 +26,7 @@ test=(
     googletest libgtest-dev
     xvfb openbox trayer dbus-x11 x11-utils xdotool xclip mousepad xterm poppler-utils imagemagick
     desktop-file-utils appstream man-db groff-base
+    sway xwayland wl-clipboard
 )
 # The benchmark's rivals.
 bench=(

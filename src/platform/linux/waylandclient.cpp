@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kAnswerMs = 3000; // the longest a paste of ours may take
 constexpr int kKeyboardWaitMs = 1000;
+constexpr int kWaitSliceMs = 10; // how often a waiting read lets the X11 side answer
 // A program in front binds a keyboard that just appeared on the seat at its own pace.
 constexpr int kKeyboardSettleMs = 200;
 
@@ -290,6 +291,8 @@ void WaylandClient::flush()
         wl_display_flush(display_);
 }
 
+int WaylandClient::fd() const { return wl_display_get_fd(display_); }
+
 WaylandClient::Offer *WaylandClient::current(Selection which)
 {
     return which == Selection::Clipboard ? &clipboard_ : &primary_;
@@ -353,11 +356,15 @@ WaylandClient::Read WaylandClient::read(Selection which, const QString &mime, qs
         }
         pollfd p{fds[0], POLLIN, 0};
         const qint64 left = deadline.remainingTime();
-        if (left == 0 || ::poll(&p, 1, left < 0 ? -1 : int(left)) <= 0) {
+        const int slice = whileWaiting_ ? kWaitSliceMs : -1;
+        const int wait = left < 0 ? slice : slice < 0 ? int(left) : int(qMin<qint64>(left, slice));
+        if (left == 0 || (::poll(&p, 1, wait) < 0 && errno != EINTR)) {
             r.status = Read::Status::TimedOut;
             r.data.clear();
             break;
         }
+        if (!(p.revents & (POLLIN | POLLHUP)) && whileWaiting_)
+            whileWaiting_();
     }
     ::close(fds[0]);
     return r;

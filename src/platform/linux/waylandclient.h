@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,14 @@ public:
     // Offers these formats as the selection until another program takes it; no formats
     // empties it. False when the compositor cannot be asked.
     bool offer(Selection which, const ClipboardContents &formats);
+
+    // The connection's file descriptor, and the handling of what arrived on it: for a wait
+    // elsewhere in which the compositor may ask Tapsel for its own clipboard.
+    int fd() const;
+    void serve() { dispatch(); }
+    // Runs, now and then, while a read waits for another program: Xwayland may be asking
+    // Tapsel's X11 side for the clipboard that Tapsel is asking the compositor for.
+    void setWhileWaiting(std::function<void()> work) { whileWaiting_ = std::move(work); }
 
     // A key of the user's keymap, by keysym, pressed or let go on a virtual keyboard that lives
     // while any key is down. The modifiers follow the keys as on a real keyboard.
@@ -109,6 +118,7 @@ private:
     xkb_state *state_ = nullptr;
     QHash<uint32_t, uint32_t> down_; // keysym -> keycode held
     bool failed_ = false;
+    std::function<void()> whileWaiting_;
 };
 
 } // namespace platform::linux_x11

@@ -182,28 +182,67 @@ std::optional<FocusedWindow> FrontSide::nativeFront()
     return std::nullopt;
 }
 
+bool FrontSide::clipboardIsWaylands()
+{
+    if (!client_.hasDataControl())
+        return false;
+    const X11 x = x11();
+    if (!x)
+        return true; // no X11 side to speak of
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x.connection, xcb_get_selection_owner(x.connection, atoms_.get(x.connection, "CLIPBOARD")),
+        nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return true;
+    const uint32_t wm =
+        windowProperty32(x.connection, x.root, atoms_.get(x.connection, "_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW)
+            .value(0);
+    // Windows of one X client share the bits above the server's resource mask.
+    const uint32_t mask = xcb_get_setup(x.connection)->resource_id_mask;
+    return wm != XCB_WINDOW_NONE && (owner->owner & ~mask) == (wm & ~mask);
+}
+
 Clipboard &RoutedClipboard::route()
 {
-    if (pinned_)
-        return *pinned_;
-    if (side_.nativeFront())
+    if (side_.nativeFront() || side_.clipboardIsWaylands())
         return wayland_;
     return x11_;
 }
 
+namespace {
+
+constexpr qsizetype kRememberedContents = 8;
+
+size_t hashOf(const ClipboardContents &contents)
+{
+    size_t h = qHash(contents.size());
+    for (const ClipboardFormat &f : contents)
+        h = qHashMulti(h, f.mime, f.data);
+    return h;
+}
+
+} // namespace
+
+// The copy made in between may have moved the clipboard to the other side (an X11 program's
+// copy, when the user's clipboard was Wayland's): what was put aside goes back where it was.
 ClipboardContents RoutedClipboard::contents()
 {
-    pinned_ = nullptr;
     Clipboard &side = route();
-    pinned_ = &side;
-    return side.contents();
+    ClipboardContents out = side.contents();
+    takenFrom_.prepend({hashOf(out), &side});
+    if (takenFrom_.size() > kRememberedContents)
+        takenFrom_.removeLast();
+    return out;
 }
 
 void RoutedClipboard::setContents(const ClipboardContents &contents)
 {
-    Clipboard &side = route();
-    pinned_ = nullptr;
-    side.setContents(contents);
+    const size_t h = hashOf(contents);
+    for (const auto &[hash, side] : std::as_const(takenFrom_))
+        if (hash == h)
+            return side->setContents(contents);
+    route().setContents(contents);
 }
 
 QString RoutedProcesses::GetFrontProcessCreator()

@@ -1,12 +1,13 @@
 // The clipboard and the keystrokes in a Wayland session where the compositor offers
 // data-control: each call goes to the X11 service when an X11 program (or Tapsel) is in front
-// and to the Wayland client when a native program is. The side taken when the user's clipboard
-// is put aside is the side it goes back to.
+// with a clipboard of X11's own, and to the Wayland client otherwise. Contents taken from one
+// side go back to that side.
 #pragma once
 
 #include "platform/clipboard.h"
 #include "platform/linux/swayipc.h"
 #include "platform/linux/waylandclient.h"
+#include "platform/linux/x11util.h"
 #include "platform/processes.h"
 
 #include <functional>
@@ -46,10 +47,15 @@ public:
     FrontSide(WaylandClient &client, std::function<QString()> x11Front);
     // The focused native program, or nullopt when an X11 one (or nothing native) is in front.
     std::optional<FocusedWindow> nativeFront();
+    // Whether the user's clipboard is the Wayland one even for an X11 program: the X CLIPBOARD
+    // is empty, or the compositor (the X window manager too) holds it only to carry the
+    // Wayland clipboard over. Read and given back there, every Wayland type stays as it was.
+    bool clipboardIsWaylands();
 
 private:
     WaylandClient &client_;
     std::function<QString()> x11Front_;
+    Atoms atoms_;
 };
 
 class RoutedClipboard : public Clipboard {
@@ -73,7 +79,8 @@ private:
     Clipboard &x11_;
     WaylandClipboard &wayland_;
     FrontSide &side_;
-    Clipboard *pinned_ = nullptr; // while the user's clipboard is put aside
+    // The side each recent contents() came from, by a hash of what it returned.
+    QList<std::pair<size_t, Clipboard *>> takenFrom_;
 };
 
 class RoutedProcesses : public Processes {

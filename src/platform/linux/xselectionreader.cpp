@@ -24,7 +24,8 @@ using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 // The first event that matches, or null once the deadline passed or the connection broke.
 template<typename Match>
-xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer until)
+xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer until,
+                             int servedFd, const std::function<void()> &service)
 {
     for (;;) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
@@ -37,14 +38,22 @@ xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, QDeadlineTimer un
         const qint64 left = until.remainingTime();
         if (left == 0)
             return nullptr;
-        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd p[2] {{xcb_get_file_descriptor(c), POLLIN, 0}, {servedFd, POLLIN, 0}};
         const int wait = left < 0 || left > 1000 ? 1000 : int(left); // -1: no deadline
-        if (poll(&p, 1, wait) < 0 && errno != EINTR)
+        if (poll(p, servedFd >= 0 ? 2 : 1, wait) < 0 && errno != EINTR)
             return nullptr;
+        if (servedFd >= 0 && (p[1].revents & POLLIN) && service)
+            service();
     }
 }
 
 } // namespace
+
+void XSelectionReader::serveWhileWaiting(int fd, std::function<void()> work)
+{
+    servedFd_ = fd;
+    service_ = std::move(work);
+}
 
 XSelectionReader::XSelectionReader() = default;
 
@@ -217,7 +226,7 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
                 auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
                 return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
             },
-            deadline()));
+            deadline(), servedFd_, service_));
     if (!notify)
         return fail(Status::TimedOut);
     if (reinterpret_cast<xcb_selection_notify_event_t *>(notify.get())->property == XCB_NONE) {
@@ -269,7 +278,7 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
                     return p->window == requestor && p->atom == property_
                             && p->state == XCB_PROPERTY_NEW_VALUE;
                 },
-                deadline()));
+                deadline(), servedFd_, service_));
         if (!piece)
             return fail(Status::TimedOut);
         QByteArray chunk;
