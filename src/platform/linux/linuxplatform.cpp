@@ -1,15 +1,18 @@
 #include "platform/linux/linuxplatform.h"
 
+#include "platform/linux/portalhotkeys.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/waylandservices.h"
 
 #include <QCoreApplication>
+#include <QProcessEnvironment>
 
 namespace platform::linux_x11 {
 
 namespace {
 WaylandClient *wayland = nullptr;
-}
+bool shortcutsPortal = false;
+} // namespace
 
 void bindRealServices()
 {
@@ -17,7 +20,12 @@ void bindRealServices()
     static const auto x11Clipboard = std::make_unique<QtClipboard>();
     static const auto print = makePrintService();
     static const auto x11Processes = makeProcesses();
-    static const auto hotKeys = makeHotKeys();
+    // Where the desktop offers its own global shortcuts on Wayland, the hot key is one of them.
+    static const bool portal = sessionFrom(QProcessEnvironment::systemEnvironment()).wayland &&
+                               PortalShortcut::available();
+    static const std::unique_ptr<HotKeys> hotKeys =
+        portal ? std::make_unique<PortalHotKeys>() : makeHotKeys();
+    shortcutsPortal = portal;
     static const auto dock = makeDock();
     static const auto log = makeDiagnosticLog();
     static const auto files = makeFiles();
@@ -52,6 +60,7 @@ WaylandAbilities waylandAbilities()
         a.dataControl = wayland->hasDataControl();
         a.virtualKeyboard = wayland->hasVirtualKeyboard();
     }
+    a.shortcutsPortal = shortcutsPortal;
     return a;
 }
 

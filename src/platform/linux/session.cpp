@@ -56,32 +56,41 @@ QString sessionLine(const Session &session, bool onX11, const WaylandAbilities &
 {
     if (!session.wayland)
         return {};
-    const QString name =
-        session.desktop.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(session.desktop);
-    QString line = QStringLiteral("Wayland session%1: ").arg(name);
+    QString line =
+        QStringLiteral("Wayland session%1: ")
+            .arg(session.desktop.isEmpty() ? QString()
+                                           : QStringLiteral(" (%1)").arg(session.desktop));
+    const bool anyKey = abilities.shortcutsPortal || onX11;
+    if (abilities.shortcutsPortal)
+        line += QStringLiteral("the desktop's shortcut \"Print the selection\" (Ctrl+Alt+P unless "
+                               "changed there) prints from X11");
+    else if (onX11)
+        line += QStringLiteral("Ctrl+Alt+P prints from X11");
+    else
+        line += QStringLiteral("no X11 display, so no Ctrl+Alt+P");
     if (!abilities.dataControl) {
         // Without a way to read their selection, native programs cannot print whatever the key.
-        line += onX11 ? QStringLiteral("Ctrl+Alt+P prints from X11 programs; ")
-                      : QStringLiteral("no X11 display, nothing can print; ");
-        return line + QStringLiteral("%1 lets no program read the selection of a native Wayland "
+        if (anyKey)
+            line += QStringLiteral(" programs");
+        return line + QStringLiteral("; %1 lets no program read the selection of a native Wayland "
                                      "program: start it under X11 (GDK_BACKEND=x11, "
                                      "QT_QPA_PLATFORM=xcb) or use an X11 session to print from it")
                           .arg(session.desktop.isEmpty() ? QStringLiteral("this desktop")
                                                          : session.desktop);
     }
-    if (abilities.shortcutsPortal)
-        return line + QStringLiteral("the desktop's shortcut \"Print the selection\" (Ctrl+Alt+P "
-                                     "unless changed there) prints from X11 and native Wayland "
-                                     "programs");
-    line += onX11 ? QStringLiteral("Ctrl+Alt+P prints from X11 programs; for native Wayland "
-                                   "programs bind `tapsel --print` to a key (%1), which prints "
-                                   "from both")
-                  : QStringLiteral("no X11 display, so no Ctrl+Alt+P; bind `tapsel --print` to "
-                                   "a key (%1)");
-    line = line.arg(bindingHelp(session.desktop));
+    if (abilities.shortcutsPortal) {
+        line += QStringLiteral(" and native Wayland programs");
+    } else {
+        if (anyKey)
+            line += QStringLiteral(" programs");
+        line += QStringLiteral("; for native Wayland programs bind `tapsel --print` to a key (%1)")
+                    .arg(bindingHelp(session.desktop));
+        if (onX11)
+            line += QStringLiteral(", which prints from both");
+    }
     if (!abilities.virtualKeyboard)
-        line += QStringLiteral("; native programs print what is selected in them (the PRIMARY "
-                               "selection), without its styles");
+        line += QStringLiteral("; from native programs Tapsel prints what is selected in them "
+                               "(the PRIMARY selection)");
     return line;
 }
 
