@@ -121,13 +121,13 @@ e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper f
 
 check_wayland_clipboard() {
     local pair type file listed
-    listed=$(as_user wl-paste --list-types | sort)
+    listed=$(as_user timeout 10 wl-paste --list-types | sort)
     [ "$listed" = "$(printf '%s\n' "${kept[@]%%=*}" | sort)" ] \
         || e2e_fail "the clipboard's types differ: $(echo "$listed" | tr '\n' ' ')"
     for pair in "${kept[@]}"; do
         type=${pair%%=*}
         file=${pair#*=}
-        as_user wl-paste --no-newline --type "$type" >"$tmp/back.bin" || e2e_fail "$type is gone"
+        as_user timeout 10 wl-paste --no-newline --type "$type" >"$tmp/back.bin" || e2e_fail "$type is gone"
         cmp -s "$file" "$tmp/back.bin" || e2e_fail "clipboard type $type differs"
     done
 }
@@ -191,3 +191,67 @@ echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' 
 sleep 1
 check_wayland_clipboard
 e2e_log "X11 program printed with Ctrl+Alt+P; clipboard kept"
+
+# The X11 mousepad in front again, `tapsel --print` from sway: the first line alone.
+as_user xdotool key --clearmodifiers ctrl+Home shift+Down
+sleep 0.3
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 60)
+echo "$text" | grep -q 'Xwayland delta words' && ! echo "$text" | grep -q 'last echo' \
+    || e2e_fail "the PDF lacks the X11 program's first line alone: $text"
+sleep 1
+check_wayland_clipboard
+e2e_log "X11 program printed through tapsel --print"
+
+# The user's clipboard owned by an X11 program: an X11 print gives its X11 types back (Tapsel
+# then holds them on X11, which Xwayland carries over to Wayland); a native print after it
+# gives back what Wayland saw of them, while Tapsel's own X11 side answers Xwayland.
+printf 'Kept by an X11 program' >"$tmp/xuser.txt"
+printf 'x11-private\000\377' >"$tmp/xuser.bin"
+chmod 644 "$tmp"/xuser.*
+xkept=(UTF8_STRING="$tmp/xuser.txt" application/x-tapsel-x11="$tmp/xuser.bin")
+kill "$OFFER_PID" 2>/dev/null || true
+as_user_bg "$tmp/xowner.log" "$TAPSEL_BUILD/tests/clipboard_owner" "${xkept[@]}"
+OFFER_PID=$!
+e2e_wait 100 grep -qx ready "$tmp/xowner.log" || e2e_fail "the X11 clipboard owner failed"
+as_user xdotool key --clearmodifiers ctrl+End shift+Up
+sleep 0.3
+clear_pdf
+as_user xdotool key ctrl+alt+p
+text=$(pdf_text 60)
+echo "$text" | grep -q 'last echo words' || e2e_fail "the PDF lacks the X11 program's last line: $text"
+sleep 1
+for pair in "${xkept[@]}"; do
+    as_user xclip -o -selection clipboard -t "${pair%%=*}" >"$tmp/back.bin" \
+        || e2e_fail "X11 type ${pair%%=*} is gone"
+    cmp -s "${pair#*=}" "$tmp/back.bin" || e2e_fail "X11 type ${pair%%=*} differs"
+done
+e2e_log "X11 program printed; the X11 program's clipboard came back"
+
+# DIR: every Wayland clipboard type, a file each. Xwayland may list a type twice (X11's
+# "text/plain" and TEXT both become text/plain): one is kept.
+snapshot() {
+    local type
+    mkdir -p "$1"
+    as_user timeout 10 wl-paste --list-types | sort -u >"$1/types"
+    while read -r type; do
+        as_user timeout 10 wl-paste --no-newline --type "$type" >"$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)" \
+            || e2e_fail "$type cannot be read"
+    done <"$1/types"
+}
+snapshot "$tmp/before"
+grep -qx application/x-tapsel-x11 "$tmp/before/types" || e2e_fail "Wayland does not see the X11 clipboard"
+as_user swaymsg -q '[app_id="^mousepad$"] focus'
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come back to the front"
+as_user "$helper" keys ctrl+End shift+Up || e2e_fail "the selection could not be made"
+sleep 0.5
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 60)
+echo "$text" | grep -q 'third charlie line' && ! echo "$text" | grep -q 'alpha' \
+    || e2e_fail "the PDF lacks the native last line alone: $text"
+sleep 1
+snapshot "$tmp/after"
+diff -r "$tmp/before" "$tmp/after" >&2 || e2e_fail "the clipboard Wayland saw did not come back as it was"
+e2e_log "native program printed; the clipboard Tapsel held on X11 came back as Wayland saw it"

@@ -168,13 +168,16 @@ std::optional<FocusedWindow> FrontSide::nativeFront()
 {
     if (!client_.hasDataControl())
         return std::nullopt;
+    // Without an X11 connection of Tapsel's own (Qt on Wayland), X11 programs are reached
+    // like native ones: through Xwayland.
+    const bool x11Side = bool(x11());
     if (const auto focused = swayFocusedWindow()) {
-        if (focused->found && !focused->xwayland)
+        if (focused->found && (!focused->xwayland || !x11Side))
             return focused;
         return std::nullopt;
     }
     // Without the compositor's word: no X11 window in front means a native one is.
-    if (x11Front_().isEmpty()) {
+    if (!x11Side || x11Front_().isEmpty()) {
         FocusedWindow unknown;
         unknown.found = true;
         return unknown;
