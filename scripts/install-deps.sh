@@ -13,7 +13,7 @@ build=(
 )
 # Running it: Qt's print support and X11 platform, CUPS, fonts, Qt's own translations.
 run=(
-    libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libcups2
+    libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libcups2 libwayland-client0
     cups cups-client cups-bsd cups-filters fonts-dejavu-core
 )
 # scripts/run.sh without a display: a virtual desktop, an editor, keys, the printed PDF's text.
@@ -26,7 +26,7 @@ test=(
     googletest libgtest-dev
     xvfb openbox trayer dbus-x11 x11-utils xdotool xclip mousepad xterm poppler-utils imagemagick
     desktop-file-utils appstream man-db groff-base
-    sway xwayland wl-clipboard
+    sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin
 )
 # The benchmark's rivals.
 bench=(
