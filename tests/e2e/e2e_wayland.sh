@@ -255,3 +255,25 @@ sleep 1
 snapshot "$tmp/after"
 diff -r "$tmp/before" "$tmp/after" >&2 || e2e_fail "the clipboard Wayland saw did not come back as it was"
 e2e_log "native program printed; the clipboard Tapsel held on X11 came back as Wayland saw it"
+
+# A native program whose name says terminal gets no Ctrl+C: what is selected in it (the
+# primary selection) prints, and the clipboard comes back.
+kill "$NATIVE_PID" 2>/dev/null || true
+ln -sf "$(command -v mousepad)" "$bin/fakexterm"
+printf 'Primary foxtrot words\nprimary golf words\n' >"$tmp/term.txt"
+chmod 644 "$tmp/term.txt"
+as_user_bg "$tmp/term.log" env GDK_BACKEND=wayland fakexterm --disable-server "$tmp/term.txt"
+NATIVE_PID=$!
+wait_focus 'app_id="^fakexterm$"' || e2e_fail "the program named like a terminal did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+snapshot "$tmp/before-term"
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 60)
+echo "$text" | tr -s ' \n' ' ' | grep -q 'Primary foxtrot words primary golf words' \
+    || e2e_fail "the PDF lacks the terminal's selection: $text"
+sleep 1
+snapshot "$tmp/after-term"
+diff -r "$tmp/before-term" "$tmp/after-term" >&2 || e2e_fail "the clipboard did not come back after a terminal's print"
+e2e_log "a terminal's selection printed from the primary selection; the clipboard came back"
