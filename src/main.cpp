@@ -5,6 +5,7 @@
 #include "platform/linux/appevents.h"
 #include "platform/linux/autostart.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/qttranslations.h"
 #include "platform/linux/session.h"
 #include "platform/linux/syslogdiagnostics.h"
 #include "platform/linux/traydock.h"
@@ -124,6 +125,7 @@ int main(int argc, char **argv)
         }
     }
 
+    platform::linux_x11::installQtTranslations();
     platform::linux_x11::bindRealServices();
     // What works in this session, and what the user can do for native Wayland programs.
     const QString sessionLine = lx::sessionLine(
@@ -135,7 +137,12 @@ int main(int argc, char **argv)
 
     App app;
     app.menu = &Menu::instance();
-    platform::dock().setApplicationMenuItems(app.menu->applicationMenuItems());
+    QList<QAction *> appItems = app.menu->applicationMenuItems();
+    // "Start at Login" after Preferences, before Quit.
+    const qsizetype quit = appItems.indexOf(app.menu->item(QStringLiteral("FileQuit")));
+    appItems.insert(quit < 0 ? appItems.size() : quit,
+                    new platform::linux_x11::StartAtLoginAction(&app));
+    platform::dock().setApplicationMenuItems(appItems);
     app.BindMenuHandlers();
 
     MainWindow::instance(); // the default window; it stays hidden

@@ -10,6 +10,8 @@
 #include "support/fixture.h"
 #include "triggers/hotkeywindow.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QRegularExpression>
 
 using commandline::Request;
@@ -195,4 +197,21 @@ TEST_F(CommandEvents, PrintsAreRefusedWhileOneIsUnderWayAndTheHeldClipboardSurvi
     ASSERT_EQ(fx().print.jobs.size(), 1);
     EXPECT_EQ(fx().print.printedText().trimmed(), "Selected words");
     EXPECT_EQ(fx().clipboard.text(), "the user's own clipboard");
+}
+
+TEST_F(CommandEvents, PrintsAreRefusedWhileAPrintsDialogIsOpenThoughNotOnTheModalStack)
+{
+    // As Qt's print dialogs run: shown first, then exec(), which leaves them off the stack.
+    QDialog dialog;
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(commandline::Refusal(QStringLiteral("prnt")).isEmpty());
+    fx().hotKeys.release();
+    EXPECT_EQ(started(), "none");
+    EXPECT_EQ(fx().log.lines.count(QStringLiteral("Print in progress: request ignored")), 2);
+    dialog.hide();
+    EXPECT_TRUE(commandline::Refusal(QStringLiteral("prnt")).isEmpty());
+    fx().hotKeys.release();
+    EXPECT_EQ(started(), "quick");
+    stopPrints();
 }

@@ -24,6 +24,7 @@ void Tapsel::PrintMultipleCopiesNoStampTimer1_Action()
 
 void Tapsel::PrintThroughPrintDialog(platform::StyledTextField &field)
 {
+    print().setJobName(JobName(Module1::FrontMostApp));
     auto context = print().printDialog(nullptr);
     if (!context)
         return;

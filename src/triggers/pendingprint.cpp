@@ -3,6 +3,9 @@
 #include "shell/tapsel.h"
 
 #include <QApplication>
+#include <QDialog>
+
+#include <algorithm>
 
 bool PrintWaiting()
 {
@@ -18,4 +21,14 @@ bool PrintWaiting()
     return false;
 }
 
-bool PrintPending() { return PrintWaiting() || QApplication::activeModalWidget() != nullptr; }
+bool PrintPending()
+{
+    if (PrintWaiting() || QApplication::activeModalWidget() != nullptr)
+        return true;
+    // Qt's Page Setup and Print dialogs are shown before they run, which leaves them off the
+    // modal stack: while one is open, its print still holds the user's clipboard aside.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
+        return w->isVisible() && qobject_cast<const QDialog *>(w) != nullptr;
+    });
+}

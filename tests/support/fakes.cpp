@@ -254,6 +254,7 @@ std::unique_ptr<platform::PageContext> FakePrint::openPrinter()
     if (noPrinter)
         return nullptr;
     jobs.append(Job{});
+    jobs.last().name = jobName();
     return std::make_unique<FakeContext>(*this, int(jobs.size() - 1));
 }
 
@@ -279,6 +280,7 @@ std::unique_ptr<platform::PageContext> FakePrint::printDialog(platform::PageSetu
     Job job;
     job.throughDialog = true;
     job.withSetup = setup != nullptr;
+    job.name = jobName();
     jobs.append(job);
     return std::make_unique<FakeContext>(*this, int(jobs.size() - 1));
 }

@@ -106,6 +106,7 @@ public:
         bool throughDialog = false;
         bool withSetup = false;
         bool ended = false;
+        QString name; // in the print queue
         QList<QList<Block>> pages{{}};
     };
     explicit FakePrint(Journal &j) : journal(j) {}

@@ -1,6 +1,7 @@
 #include "platform/linux/autostart.h"
 
 #include "common/applicationid.h"
+#include "platform/linux/syslogdiagnostics.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,5 +100,21 @@ bool setAutostart(bool on, QString *error)
         return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return true;
 }
+
+StartAtLoginAction::StartAtLoginAction(QObject *parent)
+    : QAction(QStringLiteral("Start at Login"), parent)
+{
+    setObjectName(QStringLiteral("StartAtLogin"));
+    setCheckable(true);
+    refresh();
+    connect(this, &QAction::triggered, this, [this](bool on) {
+        QString error;
+        if (!setAutostart(on, &error))
+            platformWarning(QStringLiteral("Start at Login: %1").arg(error));
+        refresh();
+    });
+}
+
+void StartAtLoginAction::refresh() { setChecked(autostartEnabled()); }
 
 } // namespace platform::linux_x11

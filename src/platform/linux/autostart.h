@@ -2,6 +2,7 @@
 // desktops following the XDG autostart rules start, late enough for the tray to be there.
 #pragma once
 
+#include <QAction>
 #include <QString>
 
 namespace platform::linux_x11 {
@@ -15,5 +16,15 @@ bool autostartEnabled();
 bool setAutostart(bool on, QString *error = nullptr);
 // The entry's text for an executable.
 QByteArray autostartEntry(const QString &executable);
+
+// The tray menu's checkable "Start at Login": checked while the entry is there; choosing it
+// writes or removes the entry.
+class StartAtLoginAction : public QAction {
+    Q_OBJECT
+public:
+    explicit StartAtLoginAction(QObject *parent);
+    // Follows the entry, which --autostart or the desktop's settings may have changed.
+    void refresh();
+};
 
 } // namespace platform::linux_x11
