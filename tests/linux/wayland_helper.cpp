@@ -21,10 +21,10 @@ int fail(const char *why)
     return 1;
 }
 
-bool chord(WaylandClient &client, const QString &spec)
+bool chord(WaylandClient &client, const QString &combination)
 {
     QList<uint32_t> keys;
-    for (const QString &name : spec.split(QLatin1Char('+'))) {
+    for (const QString &name : combination.split(QLatin1Char('+'))) {
         QString n = name.toLower();
         if (n == QLatin1String("ctrl"))
             n = QStringLiteral("Control_L");
@@ -60,8 +60,8 @@ int main(int argc, char **argv)
     if (args[0] == QLatin1String("keys")) {
         if (!client->hasVirtualKeyboard())
             return fail("the compositor offers no virtual keyboard");
-        for (const QString &spec : args.mid(1))
-            if (!chord(*client, spec))
+        for (const QString &combination : args.mid(1))
+            if (!chord(*client, combination))
                 return fail("a chord could not be pressed");
         return 0;
     }

@@ -10,12 +10,12 @@
 namespace {
 
 // One shortcut as the portal takes it: (sa{sv}).
-struct ShortcutSpec {
+struct ShortcutEntry {
     QString id;
     QVariantMap properties;
 };
 
-QDBusArgument &operator<<(QDBusArgument &arg, const ShortcutSpec &s)
+QDBusArgument &operator<<(QDBusArgument &arg, const ShortcutEntry &s)
 {
     arg.beginStructure();
     arg << s.id << s.properties;
@@ -23,7 +23,7 @@ QDBusArgument &operator<<(QDBusArgument &arg, const ShortcutSpec &s)
     return arg;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &arg, ShortcutSpec &s)
+const QDBusArgument &operator>>(const QDBusArgument &arg, ShortcutEntry &s)
 {
     arg.beginStructure();
     arg >> s.id >> s.properties;
@@ -33,7 +33,7 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, ShortcutSpec &s)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ShortcutSpec)
+Q_DECLARE_METATYPE(ShortcutEntry)
 
 namespace platform::linux_x11 {
 
@@ -68,8 +68,8 @@ bool PortalShortcut::available()
 
 PortalShortcut::PortalShortcut(QObject *parent) : QObject(parent)
 {
-    qDBusRegisterMetaType<ShortcutSpec>();
-    qDBusRegisterMetaType<QList<ShortcutSpec>>();
+    qDBusRegisterMetaType<ShortcutEntry>();
+    qDBusRegisterMetaType<QList<ShortcutEntry>>();
 }
 
 QString PortalShortcut::requestPath(const QString &handleToken) const
@@ -125,14 +125,14 @@ void PortalShortcut::start()
 
 void PortalShortcut::bind()
 {
-    ShortcutSpec spec{kShortcutId,
-                      {{QStringLiteral("description"), QStringLiteral("Print the selection")},
-                       {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+p")}}};
+    ShortcutEntry entry{kShortcutId,
+                        {{QStringLiteral("description"), QStringLiteral("Print the selection")},
+                         {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+p")}}};
     const QString handle = token();
     step_ = Step::Bind;
     call(QStringLiteral("BindShortcuts"),
          {QVariant::fromValue(QDBusObjectPath(session_)),
-          QVariant::fromValue(QList<ShortcutSpec>{spec}), QString(),
+          QVariant::fromValue(QList<ShortcutEntry>{entry}), QString(),
           QVariantMap{{QStringLiteral("handle_token"), handle}}},
          handle);
 }
