@@ -9,10 +9,11 @@ build=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
     libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
+    libwayland-dev libwayland-bin
 )
 # Running it: Qt's print support and X11 platform, CUPS, fonts, Qt's own translations.
 run=(
-    libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libcups2
+    libqt6printsupport6 qt6-qpa-plugins qt6-translations-l10n libcups2 libwayland-client0
     cups cups-client cups-bsd cups-filters fonts-dejavu-core
 )
 # scripts/run.sh without a display: a virtual desktop, an editor, keys, the printed PDF's text.
@@ -29,6 +30,7 @@ test=(
     chromium firefox-esr
     fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji icu-devtools
     clang libclang-rt-14-dev
+    sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin
 )
 # The benchmark's rivals.
 bench=(

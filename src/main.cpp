@@ -6,6 +6,7 @@
 #include "platform/linux/autostart.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/qttranslations.h"
+#include "platform/linux/session.h"
 #include "platform/linux/syslogdiagnostics.h"
 #include "platform/linux/traydock.h"
 #include "platform/services.h"
@@ -18,9 +19,11 @@
 #include "triggers/mainwindow.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <vector>
 
 using platform::linux_x11::AppEvents;
 
@@ -87,7 +90,21 @@ int main(int argc, char **argv)
         if (const std::optional<int> status = answerCommandLine(argc, argv, event))
             return *status;
 
-    QApplication qapp(argc, argv);
+    // In a Wayland session Tapsel runs on Xwayland: only there do the key grab, XTest and the
+    // X selections reach X11 programs.
+    namespace lx = platform::linux_x11;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const lx::Session session = lx::sessionFrom(env);
+    QByteArrayList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QByteArray(argv[i]));
+    QByteArrayList args = lx::applicationArguments(given, session, env);
+    std::vector<char *> qtArgv;
+    for (QByteArray &a : args)
+        qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(args.size());
+    QApplication qapp(qtArgc, qtArgv.data());
     QApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     // Tapsel runs with every window hidden; only Quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -114,6 +131,11 @@ int main(int argc, char **argv)
 
     platform::linux_x11::installQtTranslations();
     platform::linux_x11::bindRealServices();
+    // What works in this session, and what the user can do for native Wayland programs.
+    const QString sessionLine = lx::sessionLine(
+        session, QGuiApplication::platformName() == QLatin1String("xcb"), lx::waylandAbilities());
+    if (!sessionLine.isEmpty())
+        lx::platformWarning(sessionLine);
     DeclareFileTypes();
     QApplication::setWindowIcon(Pictures::TapselNewIcon2Larger()); // also the tray's icon
 
