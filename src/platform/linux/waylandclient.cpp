@@ -164,7 +164,10 @@ struct WaylandListeners {
     static void selection(void *data, zwlr_data_control_device_v1 *,
                           zwlr_data_control_offer_v1 *offer)
     {
-        select(self(data), self(data)->clipboard_, offer);
+        WaylandClient *c = self(data);
+        if (!c->ownClipboard_.source)
+            ++c->clipboardChanges_;
+        select(c, c->clipboard_, offer);
     }
     static void primarySelection(void *data, zwlr_data_control_device_v1 *,
                                  zwlr_data_control_offer_v1 *offer)
@@ -187,6 +190,8 @@ struct WaylandListeners {
     static void cancelled(void *data, zwlr_data_control_source_v1 *source)
     {
         WaylandClient *c = self(data);
+        if (c->ownClipboard_.source == source)
+            ++c->clipboardChanges_; // another program took the clipboard from us
         for (WaylandClient::Source *s : {&c->ownClipboard_, &c->ownPrimary_})
             if (s->source == source)
                 c->dropSource(*s);

@@ -59,6 +59,8 @@ public:
     // elsewhere in which the compositor may ask Tapsel for its own clipboard.
     int fd() const;
     void serve() { dispatch(); }
+    // Counts the times another program set the clipboard; Tapsel's own offers do not count.
+    quint64 clipboardChanges() const { return clipboardChanges_; }
     // Runs, now and then, while a read waits for another program: Xwayland may be asking
     // Tapsel's X11 side for the clipboard that Tapsel is asking the compositor for.
     void setWhileWaiting(std::function<void()> work) { whileWaiting_ = std::move(work); }
@@ -118,6 +120,7 @@ private:
     xkb_state *state_ = nullptr;
     QHash<uint32_t, uint32_t> down_; // keysym -> keycode held
     bool failed_ = false;
+    quint64 clipboardChanges_ = 0;
     std::function<void()> whileWaiting_;
 };
 

@@ -3,11 +3,13 @@
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/terminals.h"
 #include "platform/linux/x11util.h"
+#include "platform/richtextstyles.h"
 #include "platform/styl.h"
 
 #include <QDeadlineTimer>
 
 #include <xkbcommon/xkbcommon.h>
+#include <poll.h>
 
 namespace platform::linux_x11 {
 
@@ -54,6 +56,15 @@ std::optional<QByteArray> WaylandClipboard::read(Selection which, const QString 
 
 QStringList WaylandClipboard::formats() { return client_.types(Selection::Clipboard); }
 
+quint64 WaylandClipboard::changeCount()
+{
+    // What the compositor has said by now counts; the fd is read only when it has something.
+    pollfd p {client_.fd(), POLLIN, 0};
+    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        client_.serve();
+    return client_.clipboardChanges();
+}
+
 bool WaylandClipboard::hasText()
 {
     const QStringList types = formats();
@@ -95,8 +106,7 @@ QByteArray WaylandClipboard::styl()
         const auto html = read(Selection::Clipboard, t);
         if (!html || html->isEmpty())
             continue;
-        // The runs are taken only where the rich text's own text is text(): they never drift.
-        return styl::fromRichText(decodeHtml(*html), text());
+        return richtext::stylesFor(text(), decodeHtml(*html));
     }
     return {};
 }
@@ -238,6 +248,9 @@ ClipboardContents RoutedClipboard::contents()
         takenFrom_.removeLast();
     return out;
 }
+
+// Either side's change is a change: the copy and the user's next copy may be on different sides.
+quint64 RoutedClipboard::changeCount() { return x11_.changeCount() + wayland_.changeCount(); }
 
 void RoutedClipboard::setContents(const ClipboardContents &contents)
 {

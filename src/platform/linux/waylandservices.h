@@ -29,6 +29,7 @@ public:
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    quint64 changeCount() override;
 
     // Every format of what is selected (the primary selection) becomes the clipboard.
     bool copyPrimary();
@@ -73,6 +74,7 @@ public:
     void close() override { route().close(); }
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    quint64 changeCount() override;
 
 private:
     Clipboard &route();
