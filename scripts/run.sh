@@ -4,7 +4,8 @@
 # selected in mousepad, Ctrl+Alt+P, and the PDF that a private CUPS queue printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build run
+[ -n "${DISPLAY:-}" ] || "$root/scripts/install-deps.sh" demo
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
 "$root/scripts/build.sh" "$root/build" -DTAPSEL_TESTS=OFF -DTAPSEL_BENCH=OFF
 

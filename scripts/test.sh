@@ -15,6 +15,9 @@ step() { echo; echo "##### $*"; }
 step "build"
 "$root/scripts/build.sh" "$root/build" -DTAPSEL_TESTS=ON -DTAPSEL_BENCH=ON -DTAPSEL_SANITIZE=OFF || exit 1
 
+step "install test"
+"$root/tests/install/check.sh" "$root/build" || status=1
+
 step "behaviour tests"
 (cd "$root/build" && ctest -L unit --output-on-failure -j2) || status=1
 

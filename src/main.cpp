@@ -1,54 +1,166 @@
-// Process start: the platform, the outside services, the file types, the application object
-// with its menu bar and handlers, the event-log window, then the event loop.
+// Process start: the command line (answered without a display where it can be), the platform,
+// the outside services, the file types, the application object with its menu bar and
+// handlers, the event-log window, then the event loop.
+#include "platform/applicationid.h"
 #include "platform/linux/appevents.h"
+#include "platform/linux/autostart.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/qttranslations.h"
+#include "platform/linux/session.h"
 #include "platform/linux/syslogdiagnostics.h"
 #include "platform/linux/traydock.h"
 #include "platform/services.h"
 #include "shell/app.h"
+#include "shell/commandevents.h"
+#include "shell/commandline.h"
 #include "shell/menu.h"
 #include "shell/pictures.h"
 #include "shell/tapsel.h"
 #include "triggers/mainwindow.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
+#include <cstdio>
 #include <exception>
+#include <optional>
+#include <vector>
+
+using platform::linux_x11::AppEvents;
+
+namespace {
+
+int finish(int status, const QString &out, const QString &error)
+{
+    if (!out.isEmpty())
+        std::fputs(out.toLocal8Bit().constData(), stdout);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+    return status;
+}
+
+// Answers the command line where no Tapsel is needed in this process: help, version,
+// autostart, and a command the running Tapsel takes. Otherwise this process becomes Tapsel; `event`
+// is then the command it carries out once it runs.
+std::optional<int> answerCommandLine(int argc, char **argv, QString &event)
+{
+    QCoreApplication core(argc, argv);
+    const commandline::Request request = commandline::Read(QCoreApplication::arguments());
+    if (request.answered)
+        return finish(request.status, request.output, request.error);
+    if (request.autostart != commandline::Request::Autostart::Unchanged) {
+        QString error;
+        if (!platform::linux_x11::setAutostart(
+                request.autostart == commandline::Request::Autostart::On, &error))
+            return finish(commandline::kFailureStatus, {}, commandline::FailureLine(error));
+        return 0;
+    }
+    event = request.event;
+    if (event.isEmpty())
+        return std::nullopt;
+    if (AppEvents::running()) {
+        QString reason;
+        switch (AppEvents::handOver(event, &reason)) {
+        case AppEvents::HandOver::Taken:
+            return 0;
+        case AppEvents::HandOver::Refused:
+            return finish(commandline::kFailureStatus, {}, commandline::FailureLine(reason));
+        case AppEvents::HandOver::NoAnswer:
+            return finish(
+                commandline::kFailureStatus, {},
+                commandline::FailureLine(QStringLiteral("Tapsel is running, but does not answer")));
+        }
+    }
+    if (event == QLatin1String(commandline::kQuitEvent))
+        return 0; // none to quit
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return finish(commandline::kFailureStatus, {},
+                      commandline::FailureLine(QStringLiteral(
+                          "Tapsel is not running, and there is no display to start it on")));
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tapsel"));
-    QApplication::setDesktopFileName(QStringLiteral("tapsel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tapsel"));
+    QString event;
+    if (argc > 1)
+        if (const std::optional<int> status = answerCommandLine(argc, argv, event))
+            return *status;
+
+    // In a Wayland session Tapsel runs on Xwayland: only there do the key grab, XTest and the
+    // X selections reach X11 programs.
+    namespace lx = platform::linux_x11;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const lx::Session session = lx::sessionFrom(env);
+    QByteArrayList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QByteArray(argv[i]));
+    QByteArrayList args = lx::applicationArguments(given, session, env);
+    std::vector<char *> qtArgv;
+    for (QByteArray &a : args)
+        qtArgv.push_back(a.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(args.size());
+    QApplication qapp(qtArgc, qtArgv.data());
+    QApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
     // Tapsel runs with every window hidden; only Quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One Tapsel per user and display: a second launch tells the first and leaves.
-    platform::linux_x11::AppEvents events;
+    AppEvents events;
     if (!events.claim()) {
         if (!events.problem().isEmpty()) {
             platform::linux_x11::platformWarning(events.problem());
             return 1;
         }
-        return events.handOver(QStringLiteral("rapp")) ? 0 : 1;
+        QString reason;
+        switch (AppEvents::handOver(event.isEmpty() ? QStringLiteral("rapp") : event, &reason)) {
+        case AppEvents::HandOver::Taken:
+            return 0;
+        case AppEvents::HandOver::Refused:
+            return finish(commandline::kFailureStatus, {}, commandline::FailureLine(reason));
+        case AppEvents::HandOver::NoAnswer:
+            platform::linux_x11::platformWarning(
+                QStringLiteral("Tapsel is already running, but does not answer."));
+            return commandline::kFailureStatus;
+        }
     }
 
+    platform::linux_x11::installQtTranslations();
     platform::linux_x11::bindRealServices();
+    // What works in this session, and what the user can do for native Wayland programs.
+    const QString sessionLine = lx::sessionLine(
+        session, QGuiApplication::platformName() == QLatin1String("xcb"), lx::waylandAbilities());
+    if (!sessionLine.isEmpty())
+        lx::platformWarning(sessionLine);
     DeclareFileTypes();
     QApplication::setWindowIcon(Pictures::TapselNewIcon2Larger()); // also the tray's icon
 
     App app;
     app.menu = &Menu::instance();
-    platform::dock().setApplicationMenuItems(app.menu->applicationMenuItems());
+    QList<QAction *> appItems = app.menu->applicationMenuItems();
+    // "Start at Login" after Preferences, before Quit.
+    const qsizetype quit = appItems.indexOf(app.menu->FileQuit);
+    appItems.insert(quit < 0 ? appItems.size() : quit,
+                    new platform::linux_x11::StartAtLoginAction(&app));
+    platform::dock().setApplicationMenuItems(appItems);
     app.BindMenuHandlers();
 
     MainWindow::instance(); // the default window; it stays hidden
 
-    platform::linux_x11::AppEvents::Handlers handlers;
+    AppEvents::Handlers handlers;
     handlers.quit = [&app] { app.Quit(); };
     handlers.displayLost = [&app] { app.DisplayLost(); };
     handlers.reopen = [] { platform::linux_x11::popUpDockMenuWithoutTray(); };
     handlers.quitting = [&app] { return app.quitting(); };
+    handlers.refusal = commandline::Refusal;
+    handlers.command = commandline::Perform;
     events.deliverTo(app, handlers);
+    if (!event.isEmpty())
+        events.deliverLater(event);
     int status = 0;
     try {
         status = QApplication::exec();

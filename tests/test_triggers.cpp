@@ -119,6 +119,18 @@ TEST_F(Triggers, RefusedHotKeyLeavesEverythingElseWorking)
     EXPECT_EQ(started(), "quick");
 }
 
+// Where no grab can work at all, the log names what the user can do instead, not another program.
+TEST_F(Triggers, HotKeyThatNoProgramCanGrabHereSaysSo)
+{
+    fx().hotKeys.unavailable = true;
+    EXPECT_FALSE(HotKeyWindow::instance().GlobalHotKey1->isRegistered());
+    EXPECT_EQ(fx().log.lines, QStringList{kHotKeyUnavailableLine});
+    MainWindow::instance();
+    fx().dock.open();
+    EXPECT_TRUE(fx().dock.choose(1));
+    EXPECT_EQ(started(), "quick");
+}
+
 TEST_F(Triggers, SecondRequestWhileAPrintWaitsIsLoggedAndTheClipboardSurvives)
 {
     HotKeyWindow::instance();

@@ -23,6 +23,9 @@ public:
     // nullptr when the system refuses (another program holds the combination).
     virtual std::unique_ptr<HotKeyGrab> grab(int keyCode, int modifiers,
                                              std::function<void()> onRelease) = 0;
+    // False where no program can grab keys at all (a Wayland session without X11 or a
+    // shortcut service): a refused grab then says nothing about other programs.
+    virtual bool canGrab() { return true; }
 };
 
 } // namespace platform

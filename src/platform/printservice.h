@@ -2,6 +2,7 @@
 // draws a styled document block by block. Sizes are points.
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class QTextDocument;
@@ -43,6 +44,14 @@ public:
     virtual std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                                  PageContext &context,
                                                                  int columnWidth) = 0;
+
+    // What the jobs opened from now on are called in the print queue, where other users see
+    // them: never the text printed.
+    void setJobName(const QString &name) { jobName_ = name; }
+    const QString &jobName() const { return jobName_; }
+
+private:
+    QString jobName_ = QStringLiteral("Tapsel");
 };
 
 } // namespace platform

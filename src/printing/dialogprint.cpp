@@ -28,6 +28,7 @@ void PrintCommands::PrintMultipleCopiesNoStampTimer1_Action()
 
 void PrintCommands::PrintThroughPrintDialog(platform::StyledTextField &field)
 {
+    print().setJobName(JobName(Module1::FrontMostApp));
     auto context = print().printDialog(nullptr);
     if (!context)
         return;

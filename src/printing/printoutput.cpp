@@ -1,7 +1,17 @@
 #include "printing/printoutput.h"
 
+#include "common/module1.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
+
+QString JobName(const QString &frontApp)
+{
+    const QString app = frontApp.simplified().left(64);
+    // A window without a class is known only by its number, which names nothing.
+    if (app.isEmpty() || app.startsWith(QLatin1String("0x")))
+        return QStringLiteral("Tapsel");
+    return QStringLiteral("Tapsel: ") + app;
+}
 
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h)
 {
@@ -16,6 +26,7 @@ void PrintPages(platform::StyledTextField &field, platform::PageContext &context
 
 void PrintDirect(platform::StyledTextField &field)
 {
+    platform::print().setJobName(JobName(Module1::FrontMostApp));
     auto context = platform::print().openPrinter();
     if (!context)
         return;
@@ -27,6 +38,7 @@ void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &
     int w = kFixedPageWidth;
     int h = kFixedPageHeight;
     std::unique_ptr<platform::PageContext> context;
+    platform::print().setJobName(JobName(Module1::FrontMostApp));
     if (platform::print().pageSetupDialog(setup)) {
         w = setup.pageWidth() - 36;
         h = setup.pageHeight() - 36;

@@ -2,6 +2,8 @@
 // Page Setup and Print dialogs.
 #pragma once
 
+#include <QString>
+
 namespace platform {
 class PageContext;
 class PageSetup;
@@ -10,6 +12,10 @@ class StyledTextField;
 
 inline constexpr int kFixedPageWidth = 540;
 inline constexpr int kFixedPageHeight = 720;
+
+// The print queue's name for a job of text from the program `frontApp` (its window class):
+// "Tapsel: Mousepad"; just "Tapsel" when that program is unknown.
+QString JobName(const QString &frontApp);
 
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h);
 void PrintDirect(platform::StyledTextField &field);

@@ -32,10 +32,11 @@ HotKeyWindow::HotKeyWindow() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
 void HotKeyWindow::GlobalHotKey1_Open()
 {
     const int modifiers = GlobalHotKey1->GetControlKeyValue() + GlobalHotKey1->GetOptionKeyValue();
-    // Refused (another program holds the combination): the key stays quiet, all else works.
+    // Refused: the key stays quiet, all else works.
     if (!GlobalHotKey1->RegisterHotKey(QStringLiteral("Test"), QStringLiteral("Test"), 35,
                                        modifiers))
-        platform::log().DebugMessageMBS(QString::fromLatin1(kHotKeyRefusedLine));
+        platform::log().DebugMessageMBS(QString::fromLatin1(
+            platform::hotKeys().canGrab() ? kHotKeyRefusedLine : kHotKeyUnavailableLine));
 }
 
 void HotKeyWindow::Open() { move(-300, y()); }

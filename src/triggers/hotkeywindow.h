@@ -13,6 +13,10 @@ class GlobalHotKey;
 // The diagnostic line when the system refuses the hot key.
 inline const char *const kHotKeyRefusedLine =
     "Ctrl+Alt+P is taken by another program: the hot key will not print";
+// The same where this session lets no program grab keys.
+inline const char *const kHotKeyUnavailableLine =
+    "Ctrl+Alt+P cannot be grabbed in this session: bind `tapsel --print` to a key in the "
+    "desktop's keyboard settings";
 
 class HotKeyWindow : public QWidget {
     Q_OBJECT

@@ -267,10 +267,7 @@ public:
     qsizetype next = 0;
 };
 
-int jobOf(platform::PageContext &context)
-{
-    return static_cast<FakeContext &>(context).job;
-}
+int jobOf(platform::PageContext &context) { return static_cast<FakeContext &>(context).job; }
 
 } // namespace
 
@@ -280,6 +277,7 @@ std::unique_ptr<platform::PageContext> FakePrint::openPrinter()
     if (noPrinter)
         return nullptr;
     jobs.append(Job{});
+    jobs.last().name = jobName();
     return std::make_unique<FakeContext>(*this, int(jobs.size() - 1));
 }
 
@@ -309,13 +307,13 @@ std::unique_ptr<platform::PageContext> FakePrint::printDialog(platform::PageSetu
     Job job;
     job.throughDialog = true;
     job.withSetup = setup != nullptr;
+    job.name = jobName();
     jobs.append(job);
     return std::make_unique<FakeContext>(*this, int(jobs.size() - 1));
 }
 
-std::unique_ptr<platform::StyledTextPrinter>
-FakePrint::styledTextPrinter(const QTextDocument &document, platform::PageContext &context,
-                             int columnWidth)
+std::unique_ptr<platform::StyledTextPrinter> FakePrint::styledTextPrinter(
+    const QTextDocument &document, platform::PageContext &context, int columnWidth)
 {
     const int job = jobOf(context);
     jobs[job].columnWidth = columnWidth;
@@ -360,7 +358,7 @@ std::unique_ptr<platform::HotKeyGrab> FakeHotKeys::grab(int keyCode, int modifie
     ++grabs;
     lastKeyCode = keyCode;
     lastModifiers = modifiers;
-    if (refuse)
+    if (refuse || unavailable)
         return nullptr;
     return std::make_unique<FakeGrab>(*this, std::move(onRelease));
 }

@@ -72,7 +72,7 @@ class FakeDesktop : public platform::Processes {
 public:
     enum class CopyMode { AtOnce, Late, Never };
     struct App {
-        QString selection;        // CR line breaks; empty: Copy leaves the clipboard alone
+        QString selection;                 // CR line breaks; empty: Copy leaves the clipboard alone
         platform::ClipboardContents extra; // further formats the copy offers
         CopyMode mode = CopyMode::AtOnce;
     };
@@ -116,6 +116,7 @@ public:
         bool throughDialog = false;
         bool withSetup = false;
         bool ended = false;
+        QString name; // in the print queue
         QList<QList<Block>> pages{{}};
     };
     explicit FakePrint(Journal &j) : journal(j) {}
@@ -124,9 +125,9 @@ public:
     std::unique_ptr<platform::PageSetup> newPageSetup() override;
     bool pageSetupDialog(platform::PageSetup &setup) override;
     std::unique_ptr<platform::PageContext> printDialog(platform::PageSetup *setup) override;
-    std::unique_ptr<platform::StyledTextPrinter>
-    styledTextPrinter(const QTextDocument &document, platform::PageContext &context,
-                      int columnWidth) override;
+    std::unique_ptr<platform::StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
+                                                                   platform::PageContext &context,
+                                                                   int columnWidth) override;
 
     // The text of every block of a job, joined.
     QString printedText(int job = -1) const;
@@ -136,7 +137,7 @@ public:
     bool acceptPageSetup = true;
     bool acceptPrint = true;
     QSize setupPage{612, 792};
-    int pageSetups = 0;       // page setups made
+    int pageSetups = 0; // page setups made
     int pageSetupDialogs = 0;
     int printDialogs = 0;
     int lineHeight = 20; // points per line in the fake layout
@@ -150,7 +151,9 @@ public:
     std::unique_ptr<platform::HotKeyGrab> grab(int keyCode, int modifiers,
                                                std::function<void()> onRelease) override;
     void release(); // the user lets go of a grabbed combination
+    bool canGrab() override { return !unavailable; }
     bool refuse = false;
+    bool unavailable = false; // no grab can work in this session
     int grabs = 0;
     int live = 0;
     int lastKeyCode = 0, lastModifiers = 0;

@@ -93,6 +93,13 @@ QString runtimeFolder(QString *why = nullptr)
     return {};
 }
 
+QString lockPath()
+{
+    const QString folder = runtimeFolder();
+    return folder.isEmpty() ? QString()
+                            : folder + QStringLiteral("/%1.lock").arg(AppEvents::sessionKey());
+}
+
 QString socketPath()
 {
     const QString folder = runtimeFolder();
@@ -215,27 +222,46 @@ void AppEvents::answerWaiting()
             socket->waitForReadyRead(0);
 }
 
-bool AppEvents::handOver(const QString &eventID)
+bool AppEvents::running()
+{
+    const QString path = lockPath();
+    if (path.isEmpty())
+        return false;
+    QLockFile lock(path);
+    lock.setStaleLockTime(0);
+    if (lock.tryLock(0)) {
+        lock.unlock();
+        return false;
+    }
+    return lock.error() == QLockFile::LockFailedError;
+}
+
+AppEvents::HandOver AppEvents::handOver(const QString &eventID, QString *reason, int tries)
 {
     // The running Tapsel may still be starting: try for a while.
     QLocalSocket socket;
-    for (int tries = 0; tries < 30; ++tries) {
+    for (int i = 0; i < tries; ++i) {
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(100))
             break;
-        QThread::msleep(100);
+        if (i + 1 < tries)
+            QThread::msleep(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState) {
-        platformWarning(QStringLiteral("Tapsel is already running, but does not answer."));
-        return false;
-    }
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return HandOver::NoAnswer;
     socket.write(eventID.toLatin1() + '\n');
     if (!socket.waitForBytesWritten(kWaitMs))
-        return false;
+        return HandOver::NoAnswer;
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(kWaitMs))
-            return false;
-    return socket.readLine().trimmed() == "ok";
+            return HandOver::NoAnswer;
+    const QByteArray answer = socket.readLine(kMaxLine * 4).trimmed();
+    if (answer == "ok")
+        return HandOver::Taken;
+    if (reason)
+        *reason = answer.startsWith("no ") ? QString::fromUtf8(answer.mid(3))
+                                           : QStringLiteral("the running Tapsel said no");
+    return HandOver::Refused;
 }
 
 void AppEvents::acceptConnection()
@@ -258,6 +284,14 @@ void AppEvents::acceptConnection()
             if (!validEventID(id)) {
                 platformWarning(QStringLiteral("A malformed application event was ignored."));
                 socket->abort();
+                return;
+            }
+            const QString refusal =
+                handlers_.refusal ? handlers_.refusal(QString::fromLatin1(id)) : QString();
+            if (!refusal.isEmpty()) {
+                socket->write("no " + refusal.toUtf8().left(kMaxLine * 3) + '\n');
+                socket->flush();
+                socket->disconnectFromServer();
                 return;
             }
             socket->write("ok\n");
@@ -303,6 +337,11 @@ void AppEvents::deliverTo(platform::Application &app, Handlers handlers)
     QTimer::singleShot(0, this, [this] { app_->Open(); });
 }
 
+void AppEvents::deliverLater(const QString &eventID)
+{
+    QTimer::singleShot(0, this, [this, eventID] { deliver(eventID); });
+}
+
 void AppEvents::deliver(const QString &eventID)
 {
     if (!app_)
@@ -314,6 +353,8 @@ void AppEvents::deliver(const QString &eventID)
         handlers_.quit();
     else if (eventID == QLatin1String("rapp") && handlers_.reopen)
         handlers_.reopen();
+    else if (handlers_.command)
+        handlers_.command(eventID);
 }
 
 void AppEvents::readSignals()

@@ -1,19 +1,67 @@
 #include "platform/linux/linuxplatform.h"
 
+#include "platform/linux/portalhotkeys.h"
+#include "platform/linux/qtclipboard.h"
+#include "platform/linux/waylandservices.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
 namespace platform::linux_x11 {
+
+namespace {
+WaylandClient *wayland = nullptr;
+bool shortcutsPortal = false;
+} // namespace
 
 void bindRealServices()
 {
     static const auto framework = makeFramework();
-    static const auto clipboard = makeClipboard();
+    static const auto x11Clipboard = std::make_unique<QtClipboard>();
     static const auto print = makePrintService();
-    static const auto processes = makeProcesses();
-    static const auto hotKeys = makeHotKeys();
+    static const auto x11Processes = makeProcesses();
+    // Where the desktop offers its own global shortcuts on Wayland, the hot key is one of them.
+    static const bool portal = sessionFrom(QProcessEnvironment::systemEnvironment()).wayland &&
+                               PortalShortcut::available();
+    static const std::unique_ptr<HotKeys> hotKeys =
+        portal ? std::make_unique<PortalHotKeys>() : makeHotKeys();
+    shortcutsPortal = portal;
     static const auto dock = makeDock();
     static const auto log = makeDiagnosticLog();
     static const auto files = makeFiles();
-    bind({framework.get(), clipboard.get(), print.get(), processes.get(), hotKeys.get(),
-          dock.get(), log.get(), files.get()});
+    Clipboard *clipboard = x11Clipboard.get();
+    Processes *processes = x11Processes.get();
+
+    static const auto client = WaylandClient::connect();
+    wayland = client.get();
+    if (client && client->hasDataControl()) {
+        // Xwayland bridges each side's clipboard to the other: a read on one side may wait on
+        // Tapsel's own answer on the other.
+        x11Clipboard->serveWhileWaiting(client->fd(), [c = client.get()] { c->serve(); });
+        client->setWhileWaiting([] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::X11ExcludeTimers);
+        });
+        static WaylandClipboard waylandClipboard(*client);
+        static FrontSide side(*client, [] { return x11Processes->GetFrontProcessCreator(); });
+        static RoutedClipboard routedClipboard(*x11Clipboard, waylandClipboard, side);
+        static RoutedProcesses routedProcesses(*x11Processes, *client, waylandClipboard, side);
+        clipboard = &routedClipboard;
+        processes = &routedProcesses;
+    }
+    bind({framework.get(), clipboard, print.get(), processes, hotKeys.get(), dock.get(), log.get(),
+          files.get()});
+}
+
+WaylandAbilities waylandAbilities()
+{
+    WaylandAbilities a;
+    if (wayland) {
+        a.dataControl = wayland->hasDataControl();
+        a.virtualKeyboard = wayland->hasVirtualKeyboard();
+    }
+    a.shortcutsPortal = shortcutsPortal;
+    return a;
 }
 
 } // namespace platform::linux_x11

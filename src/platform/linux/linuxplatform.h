@@ -1,6 +1,7 @@
 // The real services of a Linux desktop on X11, bound as the platform.
 #pragma once
 
+#include "platform/linux/session.h"
 #include "platform/services.h"
 
 #include <memory>
@@ -18,7 +19,11 @@ std::unique_ptr<DiagnosticLog> makeDiagnosticLog(); // syslogdiagnostics.cpp
 std::unique_ptr<Files> makeFiles();                 // resourcefiles.cpp
 
 // Creates the real services (once, kept for the life of the process) and binds them.
-// Needs a QApplication.
+// Needs a QApplication. In a Wayland session whose compositor offers data-control, the
+// clipboard and the keystrokes reach native programs too.
 void bindRealServices();
+
+// What the Wayland compositor offers; nothing outside Wayland. After bindRealServices.
+WaylandAbilities waylandAbilities();
 
 } // namespace platform::linux_x11

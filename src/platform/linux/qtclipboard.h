@@ -53,6 +53,12 @@ public:
 
     Limits limits;
 
+    // See XSelectionReader::serveWhileWaiting.
+    void serveWhileWaiting(int fd, std::function<void()> service)
+    {
+        reader_.serveWhileWaiting(fd, std::move(service));
+    }
+
 private:
     // One format on offer: its MIME type and the X targets that carry it, best first.
     struct Offer {

@@ -4,9 +4,11 @@
 #include "platform/linux/qtprintservice.h"
 
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/syslogdiagnostics.h"
 #include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -681,6 +683,7 @@ public:
         auto printer = printerOnDestination();
         if (!printer)
             return nullptr;
+        printer->setDocName(jobName());
         return std::make_unique<QtPageContext>(std::move(printer));
     }
 
@@ -730,6 +733,7 @@ public:
         // the page the blocks were measured for.
         if (s && s->chosen)
             takeLayout(*printer, *s->chosen);
+        printer->setDocName(jobName());
         return std::make_unique<QtPageContext>(std::move(printer));
     }
 
@@ -775,6 +779,29 @@ private:
     {
         if (!cupsAnswers())
             return QString();
+        // lp's choice: LPDEST, then PRINTER (CUPS passes over the old default "lp"), then the
+        // lpoptions default, which Qt's default printer is. A printer named that does not
+        // exist is refused, as lp refuses it, rather than printing on another.
+        const char *variable = "LPDEST";
+        QString named = qEnvironmentVariable(variable);
+        if (named.isEmpty()) {
+            variable = "PRINTER";
+            named = qEnvironmentVariable(variable);
+            if (named == QLatin1String("lp"))
+                named.clear();
+        }
+        if (!named.isEmpty()) {
+            const QStringList names = QPrinterInfo::availablePrinterNames();
+            if (names.contains(named))
+                return named;
+            const QString queue = named.section(QChar('/'), 0, 0); // without the instance
+            if (names.contains(queue))
+                return queue;
+            refuse(QStringLiteral("The printer \"%1\" named by %2 does not exist: nothing "
+                                  "printed.")
+                       .arg(named, QLatin1String(variable)));
+            return QString();
+        }
         QString name = QPrinterInfo::defaultPrinterName();
         if (name.isEmpty())
             name = QPrinterInfo::availablePrinterNames().value(0);
@@ -823,6 +850,17 @@ private:
         pending_.reset();
         return question->destinations > 0;
     }
+
+    // One line per print: the dialogs' way asks for the printer twice within moments.
+    void refuse(const QString &line)
+    {
+        if (line != lastRefusal_ || !refusedAt_.isValid() || refusedAt_.hasExpired(2000))
+            platformWarning(line);
+        lastRefusal_ = line;
+        refusedAt_.start();
+    }
+    QString lastRefusal_;
+    QElapsedTimer refusedAt_;
 
     struct Question {
         std::mutex mutex;

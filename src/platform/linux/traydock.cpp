@@ -1,6 +1,7 @@
 // The Dock on Linux is a tray icon. Its menu is built afresh from the listener each time it
 // opens: the listener's items, a separator, then the application-menu items.
 #include "platform/linux/traydock.h"
+#include "platform/linux/autostart.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/syslogdiagnostics.h"
 
@@ -117,6 +118,8 @@ private:
             if (!separated && !menu_->isEmpty())
                 menu_->addSeparator();
             separated = true;
+            if (auto *startAtLogin = qobject_cast<StartAtLoginAction *>(a.data()))
+                startAtLogin->refresh();
             menu_->addAction(a);
         }
     }

@@ -105,8 +105,8 @@ public:
             return true;
         }
         if (type == XCB_MAPPING_NOTIFY) {
-            if (reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request
-                != XCB_MAPPING_POINTER)
+            if (reinterpret_cast<xcb_mapping_notify_event_t *>(event)->request !=
+                XCB_MAPPING_POINTER)
                 queueRegrab();
         } else if (xkbEventBase_ >= 0 && type == xkbEventBase_) {
             const uint8_t xkbType = reinterpret_cast<const uint8_t *>(event)[1];
@@ -213,6 +213,8 @@ public:
             return nullptr;
         return grab;
     }
+
+    bool canGrab() override { return bool(x11()); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // window; keys go out through XTest; windows come to the front through the window manager.
 #include "platform/linux/x11processes.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/terminals.h"
 #include "platform/linux/x11util.h"
 #include "platform/linux/xselectionreader.h"
 
@@ -34,36 +35,9 @@ constexpr int kModifierWaitMs = 2000;
 // How long bringing a window forward may wait for the window manager to do it.
 constexpr int kActivateWaitMs = 1000;
 
-// Ctrl+C interrupts in a terminal, and Ctrl+Shift+C does too in the xterm family.
 bool isTerminal(const WmClass &cls)
 {
-    static const QStringList names = {
-        QStringLiteral("xterm"),          QStringLiteral("uxterm"),
-        QStringLiteral("urxvt"),          QStringLiteral("rxvt"),
-        QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
-        QStringLiteral("konsole"),        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("terminator"),     QStringLiteral("tilix"),
-        QStringLiteral("kitty"),          QStringLiteral("alacritty"),
-        QStringLiteral("st"),             QStringLiteral("st-256color"),
-        QStringLiteral("lxterminal"),     QStringLiteral("mate-terminal"),
-        QStringLiteral("qterminal"),      QStringLiteral("terminology"),
-        QStringLiteral("sakura"),         QStringLiteral("guake"),
-        QStringLiteral("tilda"),          QStringLiteral("yakuake"),
-        QStringLiteral("eterm"),          QStringLiteral("foot"),
-        QStringLiteral("footclient"),     QStringLiteral("wezterm"),
-        QStringLiteral("kgx"),            QStringLiteral("ptyxis"),
-        QStringLiteral("ghostty"),        QStringLiteral("org.gnome.console"),
-    };
-    for (const QString &raw : {cls.className, cls.instance}) {
-        const QString name = raw.toLower();
-        if (name.isEmpty())
-            continue;
-        // Reverse-domain classes ("org.wezfurlong.wezterm") name the program last.
-        if (name.contains(QLatin1String("term")) || names.contains(name)
-            || names.contains(name.section(QLatin1Char('.'), -1)))
-            return true;
-    }
-    return false;
+    return platform::linux_x11::isTerminal({cls.className, cls.instance});
 }
 
 // What the user selected in a terminal: the PRIMARY selection's text, read as boundedly as
@@ -204,8 +178,8 @@ QList<xcb_window_t> X11Processes::clientsTopFirst(const X11 &x)
     QList<uint32_t> clients = windowProperty32(
         x.connection, x.root, atom(x, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, &exists);
     if (!exists)
-        clients = windowProperty32(x.connection, x.root, atom(x, "_NET_CLIENT_LIST"),
-                                   XCB_ATOM_WINDOW);
+        clients =
+            windowProperty32(x.connection, x.root, atom(x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     std::reverse(clients.begin(), clients.end());
     return clients;
 }
@@ -215,8 +189,8 @@ QWindow *X11Processes::topmostOwnWindow(const X11 &x)
     QWindowList mine;
     const QWindowList windows = QGuiApplication::topLevelWindows();
     for (QWindow *window : windows) {
-        if (window->isVisible() && window->handle() && window->type() != Qt::Popup
-            && window->type() != Qt::ToolTip)
+        if (window->isVisible() && window->handle() && window->type() != Qt::Popup &&
+            window->type() != Qt::ToolTip)
             mine.append(window);
     }
     if (mine.isEmpty())
@@ -237,10 +211,9 @@ QWindow *X11Processes::topmostOwnWindow(const X11 &x)
 void X11Processes::activate(const X11 &x, xcb_window_t window)
 {
     xcb_connection_t *c = x.connection;
-    const bool managed = windowProperty32(c, x.root, atom(x, "_NET_SUPPORTING_WM_CHECK"),
-                                          XCB_ATOM_WINDOW)
-                             .value(0)
-        != XCB_WINDOW_NONE;
+    const bool managed =
+        windowProperty32(c, x.root, atom(x, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW)
+            .value(0) != XCB_WINDOW_NONE;
     if (managed) {
         // Source 2 (a pager): the window manager honours it as the user's own request.
         xcb_client_message_event_t event{};
@@ -252,8 +225,8 @@ void X11Processes::activate(const X11 &x, xcb_window_t window)
         event.data.data32[1] = XCB_CURRENT_TIME;
         event.data.data32[2] = activeWindow(x);
         requestSucceeded(c, xcb_send_event_checked(c, 0, x.root,
-                                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT
-                                                       | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                                                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                                                    reinterpret_cast<const char *>(&event)));
         // The window manager acts on its own time; whoever asked reads the front next.
         QElapsedTimer clock;
@@ -263,10 +236,10 @@ void X11Processes::activate(const X11 &x, xcb_window_t window)
         return;
     }
     const uint32_t above = XCB_STACK_MODE_ABOVE;
-    requestSucceeded(c, xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_STACK_MODE,
-                                                     &above));
-    requestSucceeded(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window,
-                                                    XCB_CURRENT_TIME));
+    requestSucceeded(c,
+                     xcb_configure_window_checked(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+    requestSucceeded(
+        c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME));
 }
 
 bool X11Processes::hasXTest(const X11 &x)

@@ -32,7 +32,8 @@ std::function<void()> &whileWaiting()
 // The first event that matches, or null once the deadline passed, the connection broke or
 // the owner's window went away.
 template <typename Match>
-xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner, QDeadlineTimer until)
+xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner, QDeadlineTimer until,
+                             int servedFd, const std::function<void()> &service)
 {
     for (;;) {
         while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
@@ -51,10 +52,12 @@ xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner, Q
             return nullptr;
         if (whileWaiting())
             whileWaiting()();
-        pollfd p {xcb_get_file_descriptor(c), POLLIN, 0};
+        pollfd p[2] {{xcb_get_file_descriptor(c), POLLIN, 0}, {servedFd, POLLIN, 0}};
         const int wait = left < 0 || left > 100 ? 100 : int(left); // -1: no deadline
-        if (poll(&p, 1, wait) < 0 && errno != EINTR)
+        if (poll(p, servedFd >= 0 ? 2 : 1, wait) < 0 && errno != EINTR)
             return nullptr;
+        if (servedFd >= 0 && (p[1].revents & POLLIN) && service)
+            service();
     }
 }
 
@@ -65,6 +68,12 @@ XSelectionReader::XSelectionReader(QByteArray selection) : selectionName_(std::m
 void XSelectionReader::setWhileWaiting(std::function<void()> work)
 {
     whileWaiting() = std::move(work);
+}
+
+void XSelectionReader::serveWhileWaiting(int fd, std::function<void()> work)
+{
+    servedFd_ = fd;
+    service_ = std::move(work);
 }
 
 XSelectionReader::~XSelectionReader() { dropConnection(); }
@@ -262,7 +271,7 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
             auto *n = reinterpret_cast<xcb_selection_notify_event_t *>(e);
             return n->requestor == requestor && n->selection == clipboard_ && n->target == t;
         },
-        ownerNow, deadline()));
+        ownerNow, deadline(), servedFd_, service_));
     if (!notify)
         return fail(Status::TimedOut);
     if (reinterpret_cast<xcb_selection_notify_event_t *>(notify.get())->property == XCB_NONE) {
@@ -315,7 +324,7 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
                 return p->window == requestor && p->atom == property_ &&
                        p->state == XCB_PROPERTY_NEW_VALUE;
             },
-            ownerNow, deadline()));
+            ownerNow, deadline(), servedFd_, service_));
         if (!piece)
             return fail(Status::TimedOut);
         QByteArray chunk;

@@ -42,6 +42,9 @@ public:
     uint32_t owner();
     // Whether a window belongs to the given connection (Qt's own, say).
     static bool ownedBy(uint32_t window, xcb_connection_t *connection);
+    // While a read waits, fd becoming readable runs service: Xwayland may be asking Tapsel's
+    // own Wayland connection for the clipboard that Tapsel is asking Xwayland for.
+    void serveWhileWaiting(int fd, std::function<void()> service);
 
     // The target names on offer, in the owner's order, each once. Of an owner that offers
     // more than most, only the first most names are asked for, and any of always.
@@ -79,6 +82,8 @@ private:
     uint32_t watched_ = 0;
     QHash<QByteArray, uint32_t> atoms_;
     QHash<uint32_t, QByteArray> names_;
+    int servedFd_ = -1;
+    std::function<void()> service_;
 };
 
 } // namespace platform::linux_x11

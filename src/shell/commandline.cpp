@@ -1,0 +1,139 @@
+#include "shell/commandline.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#ifndef TAPSEL_VERSION
+#define TAPSEL_VERSION "0"
+#endif
+
+namespace commandline {
+
+namespace {
+
+struct Command {
+    const char *name;
+    const char *event;
+    const char *help;
+};
+const Command kCommands[] = {
+    {"print", kPrintEvent,
+     "Print the front program's selection, as Ctrl+Alt+P does. Bind this in the desktop's "
+     "keyboard settings where Ctrl+Alt+P cannot be taken."},
+    {"print-page-setup", kPrintPageSetupEvent,
+     "Print the front program's selection through the Page Setup and Print dialogs."},
+    {"print-dialog", kPrintDialogEvent,
+     "Print the front program's selection through the Print dialog."},
+    {"preferences", kPreferencesEvent, "Open the Preferences window."},
+    {"quit", kQuitEvent, "Quit the running Tapsel."},
+};
+
+// Options QGuiApplication reads itself; they reach it untouched.
+const char *const kQtValueOptions[] = {"platform",
+                                       "platformpluginpath",
+                                       "platformtheme",
+                                       "plugin",
+                                       "display",
+                                       "session",
+                                       "style",
+                                       "stylesheet",
+                                       "name",
+                                       "title",
+                                       "qwindowgeometry",
+                                       "qwindowicon",
+                                       "qwindowtitle"};
+const char *const kQtFlagOptions[] = {"reverse", "sync", "nograb", "dograb", "widgetcount"};
+
+QString programName(const QStringList &arguments)
+{
+    const QString path = arguments.value(0, QStringLiteral("tapsel"));
+    return path.section(QChar('/'), -1);
+}
+
+Request usageError(const QStringList &arguments, const QString &why)
+{
+    Request r;
+    r.answered = true;
+    r.status = kUsageStatus;
+    r.error = QStringLiteral("%1: %2 (see %1 --help)").arg(programName(arguments), why);
+    return r;
+}
+
+} // namespace
+
+QString FailureLine(const QString &why) { return QStringLiteral("tapsel: ") + why; }
+
+Request Read(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Print what you selected: select text in any program and press Ctrl+Alt+P.\n"
+        "Without an option, starts Tapsel (or, when it runs already, opens its menu).\n"
+        "The commands go to the running Tapsel; with none running, this process\n"
+        "becomes Tapsel and then carries out the command."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    QList<QCommandLineOption> commands;
+    for (const Command &c : kCommands) {
+        commands.append(
+            QCommandLineOption(QString::fromLatin1(c.name), QString::fromLatin1(c.help)));
+        parser.addOption(commands.last());
+    }
+    const QCommandLineOption autostart(
+        QStringLiteral("autostart"),
+        QStringLiteral("Start Tapsel at login (on) or no longer (off), for this user only."),
+        QStringLiteral("on|off"));
+    parser.addOption(autostart);
+    for (const char *name : kQtValueOptions) {
+        QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+    for (const char *name : kQtFlagOptions) {
+        QCommandLineOption o(QString::fromLatin1(name));
+        o.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(o);
+    }
+
+    if (!parser.parse(arguments))
+        return usageError(arguments, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            arguments,
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    Request r;
+    const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+    if (parser.isSet(help) || helpAll || parser.isSet(version)) {
+        r.answered = true;
+        r.output = parser.isSet(help) || helpAll
+                       ? parser.helpText()
+                       : QStringLiteral("Tapsel %1\n").arg(TAPSEL_VERSION);
+        return r;
+    }
+    QStringList given;
+    for (int i = 0; i < commands.size(); ++i)
+        if (parser.isSet(commands[i])) {
+            given.append(QStringLiteral("--") + commands[i].names().first());
+            r.event = QString::fromLatin1(kCommands[i].event);
+        }
+    if (parser.isSet(autostart)) {
+        given.append(QStringLiteral("--autostart"));
+        const QString value = parser.value(autostart).toLower();
+        if (value == QLatin1String("on"))
+            r.autostart = Request::Autostart::On;
+        else if (value == QLatin1String("off"))
+            r.autostart = Request::Autostart::Off;
+        else
+            return usageError(arguments, QStringLiteral("--autostart takes on or off, not \"%1\"")
+                                             .arg(parser.value(autostart)));
+    }
+    if (given.size() > 1)
+        return usageError(
+            arguments,
+            QStringLiteral("one command at a time (%1)").arg(given.join(QStringLiteral(", "))));
+    return r;
+}
+
+} // namespace commandline

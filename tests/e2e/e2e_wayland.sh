@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Tapsel in a Wayland session: a headless sway with Xwayland, run by an unprivileged user this
+# script makes (sway refuses root), Tapsel started the way sway starts programs.
+#  - A native mousepad (GDK_BACKEND=wayland) in front with several lines selected, the user's
+#    clipboard holding text, HTML, a picture and a private type: `tapsel --print` from sway
+#    (as a binding runs it) prints the lines in order, every clipboard type comes back byte for
+#    byte and nothing else joins them, mousepad keeps the focus, no window of Tapsel's appears.
+#    The first such print starts Tapsel (and Xwayland with it); the second goes to the running
+#    one and leaves Xwayland's keymap as it was.
+#  - In the same session an X11 mousepad in front: Ctrl+Alt+P prints its selection and the
+#    Wayland clipboard comes back as it was.
+set -euo pipefail
+. "$TAPSEL_ROOT/tests/e2e/lib.sh"
+tmp=$TAPSEL_E2E_TMP
+user=tapseltest
+
+for tool in sway Xwayland swaymsg wl-paste mousepad xdotool xclip xkbcomp setpriv dbus-daemon; do
+    command -v "$tool" >/dev/null || {
+        e2e_log "SKIP: $tool is not installed (scripts/install-deps.sh test installs it)"
+        exit 0
+    }
+done
+[ "$(id -u)" = 0 ] || e2e_fail "run as root: the test makes the user sway runs as"
+id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
+
+# Everything the user touches lives in a folder of its own; the build and CUPS stay readable.
+home=$tmp/home
+run=$tmp/run
+bin=$tmp/bin
+mkdir -p "$home" "$run" "$bin"
+chmod 755 "$tmp"
+chown "$user:" "$home" "$run"
+chmod 700 "$run"
+ln -sf "$TAPSEL_BUILD/tapsel" "$bin/tapsel"
+helper=$TAPSEL_BUILD/tests/wayland_helper
+[ -x "$helper" ] || e2e_fail "no Wayland helper at $helper"
+setpriv --reuid="$user" --regid="$user" --init-groups test -x "$TAPSEL_BUILD/tapsel" \
+    || e2e_fail "$user cannot run $TAPSEL_BUILD/tapsel (a folder on the way is closed to others)"
+
+cat >"$tmp/sway.conf" <<'EOF'
+xwayland enable
+default_border none
+focus_follows_mouse no
+EOF
+chmod 644 "$tmp/sway.conf"
+
+# As the user, in the session (once it runs): COMMAND...
+as_user() {
+    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
+        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="${WAYLAND:-}" \
+        SWAYSOCK="${SWAYSOCK:-}" DISPLAY="${XDISPLAY:-}" CUPS_SERVER="$CUPS_SERVER" \
+        DBUS_SESSION_BUS_ADDRESS="$bus" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@"
+}
+
+# The same in the background, output to LOG; its pid in $!.
+as_user_bg() {
+    local log=$1
+    shift
+    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
+        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="${WAYLAND:-}" \
+        SWAYSOCK="${SWAYSOCK:-}" DISPLAY="${XDISPLAY:-}" CUPS_SERVER="$CUPS_SERVER" \
+        DBUS_SESSION_BUS_ADDRESS="$bus" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@" >"$log" 2>&1 &
+}
+
+bus=unix:path=$run/bus
+SWAY_PID=
+BUS_PID=
+OFFER_PID=
+NATIVE_PID=
+X11_PID=
+cleanup() {
+    local pid
+    for pid in "$OFFER_PID" "$NATIVE_PID" "$X11_PID"; do
+        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    done
+    if [ -n "$SWAY_PID" ]; then
+        as_user swaymsg exit >/dev/null 2>&1 || kill "$SWAY_PID" 2>/dev/null || true
+        for _ in $(seq 100); do kill -0 "$SWAY_PID" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$SWAY_PID" 2>/dev/null || true
+    fi
+    if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# The session's own bus: what runs in it (GTK, Qt) would otherwise start buses that outlive it.
+BUS_PID=$(as_user dbus-daemon --session --fork --address="$bus" --print-pid) \
+    || e2e_fail "no session bus"
+setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" PATH="$bin:/usr/bin:/bin" \
+    XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    CUPS_SERVER="$CUPS_SERVER" DBUS_SESSION_BUS_ADDRESS="$bus" sway -c "$tmp/sway.conf" \
+    >"$tmp/sway.log" 2>&1 &
+SWAY_PID=$!
+e2e_wait 150 sh -c "ls '$run'/sway-ipc.*.sock && ls '$run'/wayland-*[0-9]" \
+    || e2e_fail "sway did not start: $(tail -n 5 "$tmp/sway.log")"
+SWAYSOCK=$(ls "$run"/sway-ipc.*.sock | head -n 1)
+WAYLAND=$(basename "$(ls "$run"/wayland-*[0-9] | head -n 1)")
+# Xwayland's display, as sway hands it to what it starts.
+as_user swaymsg -q exec "echo \$DISPLAY >'$run/display'"
+e2e_wait 50 test -s "$run/display" || e2e_fail "sway runs no Xwayland"
+XDISPLAY=$(cat "$run/display")
+
+# True when the focused window matches sway's CRITERIA ('app_id="^mousepad$"', ...).
+focused_is() { as_user swaymsg -q "[$1 con_id=__focused__] nop" >/dev/null 2>&1; }
+wait_focus() {
+    for _ in $(seq 150); do focused_is "$1" && return 0; sleep 0.1; done
+    return 1
+}
+views() { as_user swaymsg -t get_tree | grep -c '"pid":' || true; } # windows sway manages
+
+# The user's clipboard: four types at once, one of them private and binary.
+printf 'The user kept this.\nTwo lines.\n' >"$tmp/user.txt"
+printf '<p>The user <b>kept</b> this.</p>' >"$tmp/user.html"
+convert -size 7x5 xc:'#3366cc' "$tmp/user.png"
+printf 'private\000bytes\377\001end' >"$tmp/user.bin"
+chmod 644 "$tmp"/user.*
+kept=(text/plain="$tmp/user.txt" text/html="$tmp/user.html" image/png="$tmp/user.png"
+      application/x-tapsel-private="$tmp/user.bin")
+as_user_bg "$tmp/offer.log" "$helper" offer "${kept[@]}"
+OFFER_PID=$!
+e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
+
+check_wayland_clipboard() {
+    local pair type file listed
+    listed=$(as_user timeout 10 wl-paste --list-types | sort)
+    [ "$listed" = "$(printf '%s\n' "${kept[@]%%=*}" | sort)" ] \
+        || e2e_fail "the clipboard's types differ: $(echo "$listed" | tr '\n' ' ')"
+    for pair in "${kept[@]}"; do
+        type=${pair%%=*}
+        file=${pair#*=}
+        as_user timeout 10 wl-paste --no-newline --type "$type" >"$tmp/back.bin" || e2e_fail "$type is gone"
+        cmp -s "$file" "$tmp/back.bin" || e2e_fail "clipboard type $type differs"
+    done
+}
+
+# A native mousepad in front with three lines selected.
+printf 'Wayland native alpha line\nsecond bravo line\nthird charlie line\n' >"$tmp/native.txt"
+chmod 644 "$tmp/native.txt"
+as_user_bg "$tmp/native.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
+NATIVE_PID=$!
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+
+# Prints the native selection with `tapsel --print` run by sway: the PDF holds WORDS (and not
+# UNSELECTED, when given), and the rest is as it was.
+native_print() {
+    clear_pdf
+    as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+    text=$(pdf_text 60)
+    echo "$text" | tr -s ' \n' ' ' | grep -q "$1" \
+        || e2e_fail "the PDF lacks the native selection in order: $text"
+    if [ -n "${2:-}" ] && echo "$text" | grep -q "$2"; then e2e_fail "the PDF holds $2"; fi
+    sleep 1 # the clipboard goes back after the print
+    check_wayland_clipboard
+    focused_is 'app_id="^mousepad$"' || e2e_fail "mousepad lost the focus"
+    [ "$(views)" = 1 ] || e2e_fail "a window besides mousepad's appeared: $(as_user swaymsg -t get_tree)"
+}
+
+# Nothing has used Xwayland yet: the print starts Tapsel, which starts Xwayland.
+native_print 'Wayland native alpha line second bravo line third charlie line'
+grep -q "Wayland session (sway): Ctrl+Alt+P prints from X11 programs" "$home/tapsel.log" \
+    || e2e_fail "no start line: $(cat "$home/tapsel.log")"
+e2e_log "native program printed by a new Tapsel; clipboard and focus kept"
+
+# Another selection (the same one twice is refused): the first two lines.
+as_user "$helper" keys ctrl+home shift+down shift+down || e2e_fail "the selection could not be made"
+sleep 0.5
+keymap_before=$(as_user xkbcomp -xkb "$XDISPLAY" - 2>/dev/null | grep -v '^xkb_keymap')
+native_print 'Wayland native alpha line second bravo line' charlie
+keymap_after=$(as_user xkbcomp -xkb "$XDISPLAY" - 2>/dev/null | grep -v '^xkb_keymap')
+[ -n "$keymap_before" ] && [ "$keymap_before" = "$keymap_after" ] || {
+    diff <(echo "$keymap_before") <(echo "$keymap_after") | head -n 20 >&2
+    e2e_fail "Xwayland's keymap changed"
+}
+e2e_log "native program printed by the running Tapsel; Xwayland's keymap kept"
+
+# The same session: an X11 mousepad in front, Ctrl+Alt+P to the running Tapsel.
+printf 'Xwayland delta words\nlast echo words\n' >"$tmp/x11.txt"
+chmod 644 "$tmp/x11.txt"
+as_user_bg "$tmp/x11.log" env GDK_BACKEND=x11 mousepad --disable-server "$tmp/x11.txt"
+X11_PID=$!
+wait_focus 'class="^Mousepad$"' || e2e_fail "the X11 mousepad did not come to the front"
+sleep 0.5
+as_user xdotool key --clearmodifiers ctrl+a
+sleep 0.3
+clear_pdf
+as_user xdotool key ctrl+alt+p
+text=$(pdf_text 60)
+echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' \
+    || e2e_fail "the PDF lacks the X11 selection: $text"
+sleep 1
+check_wayland_clipboard
+e2e_log "X11 program printed with Ctrl+Alt+P; clipboard kept"
+
+# The X11 mousepad in front again, `tapsel --print` from sway: the first line alone.
+as_user xdotool key --clearmodifiers ctrl+Home shift+Down
+sleep 0.3
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 60)
+echo "$text" | grep -q 'Xwayland delta words' && ! echo "$text" | grep -q 'last echo' \
+    || e2e_fail "the PDF lacks the X11 program's first line alone: $text"
+sleep 1
+check_wayland_clipboard
+e2e_log "X11 program printed through tapsel --print"
+
+# The user's clipboard owned by an X11 program: an X11 print gives its X11 types back (Tapsel
+# then holds them on X11, which Xwayland carries over to Wayland); a native print after it
+# gives back what Wayland saw of them, while Tapsel's own X11 side answers Xwayland.
+printf 'Kept by an X11 program' >"$tmp/xuser.txt"
+printf 'x11-private\000\377' >"$tmp/xuser.bin"
+chmod 644 "$tmp"/xuser.*
+xkept=(UTF8_STRING="$tmp/xuser.txt" application/x-tapsel-x11="$tmp/xuser.bin")
+kill "$OFFER_PID" 2>/dev/null || true
+as_user_bg "$tmp/xowner.log" "$TAPSEL_BUILD/tests/clipboard_owner" "${xkept[@]}"
+OFFER_PID=$!
+e2e_wait 100 grep -qx ready "$tmp/xowner.log" || e2e_fail "the X11 clipboard owner failed"
+as_user xdotool key --clearmodifiers ctrl+End shift+Up
+sleep 0.3
+clear_pdf
+as_user xdotool key ctrl+alt+p
+text=$(pdf_text 60)
+echo "$text" | grep -q 'last echo words' || e2e_fail "the PDF lacks the X11 program's last line: $text"
+sleep 1
+for pair in "${xkept[@]}"; do
+    as_user xclip -o -selection clipboard -t "${pair%%=*}" >"$tmp/back.bin" \
+        || e2e_fail "X11 type ${pair%%=*} is gone"
+    cmp -s "${pair#*=}" "$tmp/back.bin" || e2e_fail "X11 type ${pair%%=*} differs"
+done
+e2e_log "X11 program printed; the X11 program's clipboard came back"
+
+# DIR: every Wayland clipboard type, a file each. Xwayland may list a type twice (X11's
+# "text/plain" and TEXT both become text/plain): one is kept.
+snapshot() {
+    local type
+    mkdir -p "$1"
+    as_user timeout 10 wl-paste --list-types | sort -u >"$1/types"
+    while read -r type; do
+        as_user timeout 10 wl-paste --no-newline --type "$type" >"$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)" \
+            || e2e_fail "$type cannot be read"
+    done <"$1/types"
+}
+snapshot "$tmp/before"
+grep -qx application/x-tapsel-x11 "$tmp/before/types" || e2e_fail "Wayland does not see the X11 clipboard"
+as_user swaymsg -q '[app_id="^mousepad$"] focus'
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come back to the front"
+as_user "$helper" keys ctrl+End shift+Up || e2e_fail "the selection could not be made"
+sleep 0.5
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 60)
+echo "$text" | grep -q 'third charlie line' && ! echo "$text" | grep -q 'alpha' \
+    || e2e_fail "the PDF lacks the native last line alone: $text"
+sleep 1
+snapshot "$tmp/after"
+diff -r "$tmp/before" "$tmp/after" >&2 || e2e_fail "the clipboard Wayland saw did not come back as it was"
+e2e_log "native program printed; the clipboard Tapsel held on X11 came back as Wayland saw it"
+
+# A native program whose name says terminal gets no Ctrl+C: what is selected in it (the
+# primary selection) prints, and the clipboard comes back.
+kill "$NATIVE_PID" 2>/dev/null || true
+ln -sf "$(command -v mousepad)" "$bin/fakexterm"
+printf 'Primary foxtrot words\nprimary golf words\n' >"$tmp/term.txt"
+chmod 644 "$tmp/term.txt"
+as_user_bg "$tmp/term.log" env GDK_BACKEND=wayland fakexterm --disable-server "$tmp/term.txt"
+NATIVE_PID=$!
+wait_focus 'app_id="^fakexterm$"' || e2e_fail "the program named like a terminal did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+snapshot "$tmp/before-term"
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 60)
+echo "$text" | tr -s ' \n' ' ' | grep -q 'Primary foxtrot words primary golf words' \
+    || e2e_fail "the PDF lacks the terminal's selection: $text"
+sleep 1
+snapshot "$tmp/after-term"
+diff -r "$tmp/before-term" "$tmp/after-term" >&2 || e2e_fail "the clipboard did not come back after a terminal's print"
+e2e_log "a terminal's selection printed from the primary selection; the clipboard came back"
