@@ -4,4 +4,4 @@ set(GRAPHVIZ_EXTERNAL_LIBS FALSE)
 set(GRAPHVIZ_GENERATE_PER_TARGET FALSE)
 set(GRAPHVIZ_GENERATE_DEPENDERS FALSE)
 set(GRAPHVIZ_IGNORE_TARGETS "^test_" "^linux_test_" "tapsel_fakes" "tapsel_driver"
-  "tapsel_bench" "clipboard_owner" "tapsel_core")
+  "tapsel_bench" "clipboard_owner" "wayland_helper" "fake_portal" "tapsel_core")
