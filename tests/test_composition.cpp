@@ -52,8 +52,10 @@ TEST_F(Composition, MergeKeepsARunsAndShiftsBRunsByteForByte)
     const QList<MergeCase> cases = {
         {"abc then one-style block", {run(0)}, {run(0, 0, 0, 10)}, 3},
         {"zero bytes everywhere survive", {run(0, 0, 0, 0, 0)}, {run(0, 0, 0, 0, 0)}, 0},
-        {"block of several runs keeps order", {run(0), run(5, 4, 1)},
-         {run(0, 0), run(2, 20, 2), run(7, 22, 4, 9, 0xFFFF)}, 11},
+        {"block of several runs keeps order",
+         {run(0), run(5, 4, 1)},
+         {run(0, 0), run(2, 20, 2), run(7, 22, 4, 9, 0xFFFF)},
+         11},
         {"large offsets", {run(0)}, {run(0), run(70000)}, 1 << 20},
     };
     for (const auto &c : cases) {

@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        fx().desktop.apps["Mousepad"] = {QStringLiteral("Selected words"), {}, FakeDesktop::CopyMode::AtOnce};
+        fx().desktop.apps["Mousepad"] = {
+            QStringLiteral("Selected words"), {}, FakeDesktop::CopyMode::AtOnce};
         fx().desktop.front = QStringLiteral("Mousepad");
         palette = &Tapsel::instance();
     }
@@ -96,7 +97,7 @@ TEST_F(QuickPrint, CopiedStylesPrintAndTheBlockAddsNoText)
 struct Outcome {
     const char *name;
     std::function<void(fakes::FakePlatform &)> arrange;
-    QString message;          // empty: none
+    QString message; // empty: none
     bool printed;
     bool frontGivenBack;
     bool paletteHiddenByCommand;
@@ -107,10 +108,13 @@ TEST_F(QuickPrint, TimerTwoOutcomesInTheirOrder)
 {
     const QList<Outcome> outcomes = {
         {"nothing copied",
-         [](fakes::FakePlatform &f) { f.desktop.apps["Mousepad"].selection.clear(); },
-         kNoSelection, false, true, true, "Mousepad"},
+         [](fakes::FakePlatform &f) { f.desktop.apps["Mousepad"].selection.clear(); }, kNoSelection,
+         false, true, true, "Mousepad"},
         {"same material, letter case aside",
-         [](fakes::FakePlatform &f) { Module1::SaveOldText = "SELECTED words"; Q_UNUSED(f); },
+         [](fakes::FakePlatform &f) {
+             Module1::SaveOldText = "SELECTED words";
+             Q_UNUSED(f);
+         },
          Messages::kSameMaterialTryAgain, false, true, false, "Mousepad"},
         {"no text: a picture was copied",
          [](fakes::FakePlatform &f) {
@@ -128,7 +132,8 @@ TEST_F(QuickPrint, TimerTwoOutcomesInTheirOrder)
         o.arrange(fx());
         fx().journal.clear();
         run();
-        EXPECT_EQ(fx().framework.messages, o.message.isEmpty() ? QStringList() : QStringList{o.message});
+        EXPECT_EQ(fx().framework.messages,
+                  o.message.isEmpty() ? QStringList() : QStringList{o.message});
         EXPECT_EQ(fx().framework.beeps, o.message.isEmpty() ? 0 : 1);
         EXPECT_EQ(fx().print.jobs.size(), o.printed ? 1 : 0);
         EXPECT_EQ(fx().journal.contains("SetProcessWithCreatorFront:Mousepad"), o.frontGivenBack);
@@ -198,7 +203,9 @@ TEST_F(QuickPrint, WhatIsWorthSaving)
     const QList<Case> cases = {
         {"text", {{"text/plain", "x"}}, true},
         {"the sentinel alone", {{"text/plain", "1"}}, false},
-        {"the sentinel under its X names", {{"text/plain", "1"}, {"UTF8_STRING", "1"}, {"COMPOUND_TEXT", "1"}}, false},
+        {"the sentinel under its X names",
+         {{"text/plain", "1"}, {"UTF8_STRING", "1"}, {"COMPOUND_TEXT", "1"}},
+         false},
         {"a picture", {{"image/png", "png"}}, true},
         {"a file list", {{"text/uri-list", "file:///tmp/a\r\n"}}, true},
         {"nothing", {}, false},
@@ -308,7 +315,8 @@ TEST_F(PageLoop, DialogsChooseTheGeometry)
         const int dialogsBefore = fx().print.printDialogs;
         auto setup = fx().print.newPageSetup();
         PrintThroughDialogs(field, *setup);
-        EXPECT_EQ(fx().print.printDialogs, dialogsBefore + 1); // the Print dialog follows either way
+        EXPECT_EQ(fx().print.printDialogs,
+                  dialogsBefore + 1); // the Print dialog follows either way
         if (!c.column) {
             EXPECT_TRUE(fx().print.jobs.isEmpty());
             continue;

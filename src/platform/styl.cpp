@@ -21,8 +21,8 @@ struct ClassicFamily {
     qint16 number;
 };
 constexpr ClassicFamily kClassic[] = {
-    {"System", 0},  {"application", 1}, {"New York", 2}, {"Geneva", 3},
-    {"Monaco", 4},  {"Times", 20},      {"Helvetica", 21}, {"Courier", 22},
+    {"System", 0}, {"application", 1}, {"New York", 2},   {"Geneva", 3},
+    {"Monaco", 4}, {"Times", 20},      {"Helvetica", 21}, {"Courier", 22},
 };
 
 struct FamilyTable {
@@ -130,8 +130,8 @@ QStringList familyFallbacks(const QString &family)
     static const QStringList sans{QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")};
     static const QStringList serif{QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")};
     static const QStringList mono{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")};
-    if (f == "system" || f == "application" || f == "geneva" || f == "helvetica"
-        || f == "lucida grande")
+    if (f == "system" || f == "application" || f == "geneva" || f == "helvetica" ||
+        f == "lucida grande")
         return sans;
     if (f == "new york" || f == "times")
         return serif;
@@ -146,12 +146,12 @@ Run runFromFormat(const QTextCharFormat &format, const QFont &base)
     const QStringList families = format.fontFamilies().toStringList();
     const QString family = families.isEmpty() ? base.family() : families.first();
     r.family = familyNumber(family);
-    const qreal size = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
-                                                                      : base.pointSizeF();
+    const qreal size =
+        format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : base.pointSizeF();
     r.size = qint16(qBound<qreal>(1, qRound(size > 0 ? size : 12), 32767));
     quint8 face = 0;
-    const int weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight()
-                                                                   : base.weight();
+    const int weight =
+        format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : base.weight();
     if (weight >= QFont::DemiBold)
         face |= Bold;
     if (format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : base.italic())
@@ -168,8 +168,8 @@ Run runFromFormat(const QTextCharFormat &format, const QFont &base)
     face |= quint8(format.intProperty(kHiddenFaceProperty) & (Outline | Shadow));
     r.face = face;
     QColor c(Qt::black);
-    if (format.hasProperty(QTextFormat::ForegroundBrush)
-        && format.foreground().style() != Qt::NoBrush)
+    if (format.hasProperty(QTextFormat::ForegroundBrush) &&
+        format.foreground().style() != Qt::NoBrush)
         c = format.foreground().color();
     r.red = quint16(c.red() * 257);
     r.green = quint16(c.green() * 257);

@@ -38,7 +38,8 @@ void StyledTextField::fill(const QString &text)
     document()->clear();
     // The field's own style, written out so that its runs report it.
     QTextCharFormat own;
-    own.setFontFamilies(QStringList{ownStyle_.family()} + styl::familyFallbacks(ownStyle_.family()));
+    own.setFontFamilies(QStringList{ownStyle_.family()} +
+                        styl::familyFallbacks(ownStyle_.family()));
     own.setFontPointSize(ownStyle_.pointSizeF());
     QTextCursor cursor(document());
     cursor.setCharFormat(own);

@@ -33,10 +33,10 @@ bool hasPayload(const ClipboardContents &piece)
 bool isTextForm(const QString &mime)
 {
     if (mime.startsWith(QLatin1String("text/"), Qt::CaseInsensitive))
-        return mime.compare(QLatin1String("text/uri-list"), Qt::CaseInsensitive) != 0
-                && mime.compare(QLatin1String("text/x-moz-url"), Qt::CaseInsensitive) != 0;
-    return mime == QLatin1String("application/x-qt-richtext")
-            || mime == QLatin1String("application/rtf") || mime == QLatin1String("COMPOUND_TEXT");
+        return mime.compare(QLatin1String("text/uri-list"), Qt::CaseInsensitive) != 0 &&
+               mime.compare(QLatin1String("text/x-moz-url"), Qt::CaseInsensitive) != 0;
+    return mime == QLatin1String("application/x-qt-richtext") ||
+           mime == QLatin1String("application/rtf") || mime == QLatin1String("COMPOUND_TEXT");
 }
 
 } // namespace

@@ -44,7 +44,7 @@ const QString kPrintDialogHelp =
 // A check box whose caption wraps inside its width, with the box beside the first line; the
 // whole area takes the click.
 class WrappingCheckBox : public QCheckBox {
-  public:
+public:
     WrappingCheckBox(const QString &caption, QWidget *parent) : QCheckBox(caption, parent) {}
 
     // The height the caption needs at this width, and never less than the given one.
@@ -57,7 +57,7 @@ class WrappingCheckBox : public QCheckBox {
         return qMax(atLeast, needed + 2);
     }
 
-  protected:
+protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
     void paintEvent(QPaintEvent *) override
@@ -82,7 +82,7 @@ class WrappingCheckBox : public QCheckBox {
         }
     }
 
-  private:
+private:
     QString displayed() const { return text(); }
     QRect indicatorRect() const
     {

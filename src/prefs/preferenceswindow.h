@@ -12,7 +12,7 @@ class QLabel;
 
 class PreferencesWindow : public QWidget {
     Q_OBJECT
-  public:
+public:
     // The one window: made (reading the files, hidden) when none exists.
     static PreferencesWindow &instance();
     static bool exists();
@@ -31,10 +31,10 @@ class PreferencesWindow : public QWidget {
     void PageSetUpCheckbox_Action();
     void PrintDialogCheckbox_Action();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent *event) override;
 
-  private:
+private:
     friend class SingleInstance<PreferencesWindow>;
     PreferencesWindow();
     void CreateControls();

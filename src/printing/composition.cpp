@@ -22,8 +22,8 @@ QString TimeText(const QDateTime &moment)
 
 QString StampText(const QDateTime &moment)
 {
-    return QStringLiteral("\r\r") + DateText(moment) + QStringLiteral("  ") + TimeText(moment)
-           + QStringLiteral("\r") + kSeparatorLine;
+    return QStringLiteral("\r\r") + DateText(moment) + QStringLiteral("  ") + TimeText(moment) +
+           QStringLiteral("\r") + kSeparatorLine;
 }
 
 QByteArray MergeStyleRecords(const QByteArray &a, const QByteArray &b, qint32 l1)

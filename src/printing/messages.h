@@ -20,14 +20,14 @@ inline const QString kSameMaterialPrefix = QStringLiteral(
     "haven't selected the text you wish to print.\r\r");
 // The stamped and note commands' form.
 inline const QString kSameMaterialClickAgain =
-    kSameMaterialPrefix
-    + QStringLiteral("In either case, please be sure the text you want to print is selected, "
-                     "and then click the Tapsel button again.");
+    kSameMaterialPrefix +
+    QStringLiteral("In either case, please be sure the text you want to print is selected, "
+                   "and then click the Tapsel button again.");
 // The timer-driven commands' form.
 inline const QString kSameMaterialTryAgain =
-    kSameMaterialPrefix
-    + QStringLiteral("In either case, please be sure the text you want to print is selected "
-                     "and then try again.");
+    kSameMaterialPrefix +
+    QStringLiteral("In either case, please be sure the text you want to print is selected "
+                   "and then try again.");
 
 inline const QString kSentinel = QStringLiteral("1");
 

@@ -35,8 +35,8 @@ void PrintCommands::SaveUserClipboard()
     bool otherData = false;
     for (const QString &mime : cb.formats())
         otherData = otherData || !isTextFormat(mime);
-    const bool worth = (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture()
-                       || otherData;
+    const bool worth =
+        (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture() || otherData;
     if (worth) {
         saveoldClipboardWASTEfield->setText(QString()); // one clipboard at a time, never joined
         saveoldClipboardWASTEfield->Paste();

@@ -12,7 +12,7 @@ class QMenu;
 
 class Menu : public QMenuBar {
     Q_OBJECT
-  public:
+public:
     static Menu &instance();
     static void destroy();
     // The items the platform shows in the application menu: about, preferences, quit.

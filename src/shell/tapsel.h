@@ -24,7 +24,7 @@ class WASTEfield;
 
 class Tapsel : public QWidget {
     Q_OBJECT
-  public:
+public:
     // The one palette, made on first reference.
     static Tapsel &instance();
     static bool exists();
@@ -95,10 +95,10 @@ class Tapsel : public QWidget {
     void PreferencesPushButton_Action();
     void SetHotKeyTimer_Action() {}
 
-  protected:
+protected:
     void closeEvent(QCloseEvent *event) override;
 
-  private:
+private:
     friend class SingleInstance<Tapsel, OnClose::Hide>;
     Tapsel();
     void Layout();

@@ -76,7 +76,7 @@ bool readFile(const char *path, std::string &out)
 
 void notify(const XSelectionRequestEvent &req, Atom property)
 {
-    XEvent ev {};
+    XEvent ev{};
     ev.xselection.type = SelectionNotify;
     ev.xselection.requestor = req.requestor;
     ev.xselection.selection = req.selection;
@@ -104,7 +104,7 @@ void serve(const XSelectionRequestEvent &req)
     if (req.target == atom("TARGETS")) {
         std::printf("TARGETS\n");
         std::fflush(stdout);
-        std::vector<Atom> list {atom("TARGETS"), atom("TIMESTAMP")};
+        std::vector<Atom> list{atom("TARGETS"), atom("TIMESTAMP")};
         for (const Target &t : targets)
             list.push_back(t.atom);
         if (incrTargets) {

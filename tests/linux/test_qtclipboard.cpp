@@ -51,18 +51,18 @@ QByteArray pngBytes()
 const ClipboardContents &offered()
 {
     static const ClipboardContents formats = {
-            {"text/plain", "Dear reader,\r\nthis is bold.\n"},
-            {"text/html", "<html><body>Dear reader,<br>this is <b>bold</b>.<br></body></html>"},
-            {"image/png", pngBytes()},
-            {"application/x-tapsel-test", QByteArray("\0\1\2private\xff\0", 12)},
+        {"text/plain", "Dear reader,\r\nthis is bold.\n"},
+        {"text/html", "<html><body>Dear reader,<br>this is <b>bold</b>.<br></body></html>"},
+        {"image/png", pngBytes()},
+        {"application/x-tapsel-test", QByteArray("\0\1\2private\xff\0", 12)},
     };
     return formats;
 }
 
 QByteArray utf16(const QString &text, QStringConverter::Encoding encoding, bool bom)
 {
-    QStringEncoder encode(encoding, bom ? QStringConverter::Flag::WriteBom
-                                        : QStringConverter::Flag::Default);
+    QStringEncoder encode(encoding,
+                          bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     return encode(text);
 }
 
@@ -151,8 +151,8 @@ TEST_F(RealClipboard, ContentsKeepExactlyWhatAnotherProgramOffered)
 {
     takenBy(offered());
     // Neither the protocol's targets nor the text aliases nor Qt's own image type show.
-    EXPECT_EQ(clipboard->formats(), QStringList({"text/plain", "text/html", "image/png",
-                                                 "application/x-tapsel-test"}));
+    EXPECT_EQ(clipboard->formats(),
+              QStringList({"text/plain", "text/html", "image/png", "application/x-tapsel-test"}));
     EXPECT_TRUE(clipboard->hasText());
     EXPECT_TRUE(clipboard->hasPicture());
     EXPECT_EQ(clipboard->contents(), offered());
@@ -181,10 +181,10 @@ TEST_F(RealClipboard, TextComesWithCarriageReturnsAndGoesOutWithLineFeeds)
         QByteArray offered;
         QString text;
     } cases[] = {
-            {"CRLF and LF", "one\r\ntwo\nthree", "one\rtwo\rthree"},
-            {"UTF-8", "na\xc3\xafve \xe2\x98\x83\n", QString::fromUtf8("na\xc3\xafve \xe2\x98\x83\r")},
-            {"a closing NUL", QByteArray("text\0", 5), "text"},
-            {"the empty text", "", ""},
+        {"CRLF and LF", "one\r\ntwo\nthree", "one\rtwo\rthree"},
+        {"UTF-8", "na\xc3\xafve \xe2\x98\x83\n", QString::fromUtf8("na\xc3\xafve \xe2\x98\x83\r")},
+        {"a closing NUL", QByteArray("text\0", 5), "text"},
+        {"the empty text", "", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,13 +217,13 @@ TEST_F(RealClipboard, StylFollowsTheRichTextWhateverItsEncoding)
         QString mime;
         QByteArray bytes;
     } cases[] = {
-            {"UTF-8", "text/html", html.toUtf8()},
-            {"UTF-8 with meta charset", "text/html", meta.arg("utf-8").toUtf8()},
-            {"UTF-16LE with BOM", "text/html", utf16(html, QStringConverter::Utf16LE, true)},
-            {"UTF-16BE with BOM", "text/html", utf16(html, QStringConverter::Utf16BE, true)},
-            {"UTF-16LE without BOM", "text/html", utf16(html, QStringConverter::Utf16LE, false)},
-            {"Latin-1 by meta charset", "text/html", meta.arg("iso-8859-1").toLatin1()},
-            {"Qt's rich text", "application/x-qt-richtext", html.toUtf8()},
+        {"UTF-8", "text/html", html.toUtf8()},
+        {"UTF-8 with meta charset", "text/html", meta.arg("utf-8").toUtf8()},
+        {"UTF-16LE with BOM", "text/html", utf16(html, QStringConverter::Utf16LE, true)},
+        {"UTF-16BE with BOM", "text/html", utf16(html, QStringConverter::Utf16BE, true)},
+        {"UTF-16LE without BOM", "text/html", utf16(html, QStringConverter::Utf16LE, false)},
+        {"Latin-1 by meta charset", "text/html", meta.arg("iso-8859-1").toLatin1()},
+        {"Qt's rich text", "application/x-qt-richtext", html.toUtf8()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,8 +291,8 @@ TEST_F(RealClipboard, AFormatBeyondTheSizeBoundIsLeftOutAndTheRestKept)
         const char *name;
         QStringList options;
     } cases[] = {
-            {"announced by INCR", {}},
-            {"in one property", {"--chunk", QString::number(8 * 1024 * 1024)}},
+        {"announced by INCR", {}},
+        {"in one property", {"--chunk", QString::number(8 * 1024 * 1024)}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,8 +300,9 @@ TEST_F(RealClipboard, AFormatBeyondTheSizeBoundIsLeftOutAndTheRestKept)
                  {"application/x-huge", huge},
                  {"application/x-tapsel-test", "after"}},
                 c.options);
-        EXPECT_EQ(clipboard->contents(), (ClipboardContents{{"text/plain", "small"},
-                                                            {"application/x-tapsel-test", "after"}}));
+        EXPECT_EQ(
+            clipboard->contents(),
+            (ClipboardContents{{"text/plain", "small"}, {"application/x-tapsel-test", "after"}}));
     }
 }
 
@@ -347,8 +348,8 @@ TEST_F(RealClipboard, AProgramThatTakesOverTheWindowIdOfOneThatQuitIsRead)
     QCoreApplication::processEvents();
     if (ids.owner() != first)
         std::fprintf(stderr, "the new owner's window has an id of its own this time\n");
-    EXPECT_EQ(clipboard->formats(), QStringList({"text/plain", "text/html", "image/png",
-                                                 "application/x-tapsel-test"}));
+    EXPECT_EQ(clipboard->formats(),
+              QStringList({"text/plain", "text/html", "image/png", "application/x-tapsel-test"}));
     EXPECT_EQ(clipboard->contents(), offered());
 }
 
@@ -395,8 +396,7 @@ TEST_F(RealWasteField, PasteThenCopyOfTheWholeFieldGivesEveryFormatBack)
 TEST_F(RealWasteField, TwoClipboardsPastedComeBackAsOne)
 {
     const QByteArray png = pngBytes();
-    const ClipboardContents note = {{"text/plain", "P.S. more"},
-                                    {"text/html", "<b>P.S.</b> more"}};
+    const ClipboardContents note = {{"text/plain", "P.S. more"}, {"text/html", "<b>P.S.</b> more"}};
     platform::WASTEfield field(nullptr);
 
     // Two texts run on as one; HTML that would tell only half of it is not offered.

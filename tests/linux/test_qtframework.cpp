@@ -88,7 +88,8 @@ TEST_F(RealFramework, MessageBoxComesUpInFrontWithOneOkAndItsLineBreaks)
 TEST_F(RealFramework, YieldLetsTheEventLoopTurn)
 {
     bool queued = false;
-    QMetaObject::invokeMethod(qApp, [&] { queued = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { queued = true; }, Qt::QueuedConnection);
     framework->yield();
     EXPECT_TRUE(queued);
 

@@ -49,8 +49,8 @@ QString xdotool(const QStringList &args) { return run(QStringLiteral("xdotool"),
 
 QString clipboardText()
 {
-    return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                         QStringLiteral("clipboard")});
+    return run(QStringLiteral("xclip"),
+               {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
 }
 
 QString activeWindow() { return xdotool({QStringLiteral("getactivewindow")}); }
@@ -93,12 +93,14 @@ protected:
         if (!app->waitForStarted(5000))
             return {};
         QString window;
-        waitUntil([&] {
-            window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                              QStringLiteral("--pid"), QString::number(app->processId())})
-                         .section(QLatin1Char('\n'), -1);
-            return !window.isEmpty();
-        }, 20000);
+        waitUntil(
+            [&] {
+                window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--pid"), QString::number(app->processId())})
+                             .section(QLatin1Char('\n'), -1);
+                return !window.isEmpty();
+            },
+            20000);
         if (!window.isEmpty() && !activate(window))
             return {};
         return window;
@@ -149,8 +151,8 @@ TEST_F(X11ProcessesTest, CopyKeystrokeCopiesTheEditorsSelection)
     ASSERT_FALSE(editor.isEmpty());
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
 
-    for (const QString &held : {QString(), QStringLiteral("alt"), QStringLiteral("shift"),
-                               QStringLiteral("ctrl+alt")}) {
+    for (const QString &held :
+         {QString(), QStringLiteral("alt"), QStringLiteral("shift"), QStringLiteral("ctrl+alt")}) {
         SCOPED_TRACE(held.isEmpty() ? QStringLiteral("nothing held").toStdString()
                                     : held.toStdString());
         markClipboard();
@@ -176,7 +178,8 @@ TEST_F(X11ProcessesTest, CopyKeystrokeCopiesTheEditorsSelection)
               0);
     markClipboard();
     postCopy();
-    EXPECT_TRUE(waitUntil([&] { return clipboardText() == text; })) << clipboardText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return clipboardText() == text; }))
+        << clipboardText().toStdString();
 }
 
 // Ctrl+C would interrupt the program in the terminal; its selection is copied all the same.

@@ -34,10 +34,9 @@ const QString kQtImage = QStringLiteral("application/x-qt-image");
 // selection away), and ids of server resources that mean nothing once the owner is gone.
 bool isMetaTarget(const QByteArray &name)
 {
-    static const QList<QByteArray> meta {
-            "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
-            "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY",
-            "PIXMAP", "BITMAP", "DRAWABLE", "COLORMAP", "CLIENT_WINDOW"};
+    static const QList<QByteArray> meta{
+        "TARGETS",         "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",   "INSERT_SELECTION",
+        "INSERT_PROPERTY", "PIXMAP",    "BITMAP",   "DRAWABLE",     "COLORMAP", "CLIENT_WINDOW"};
     return meta.contains(name);
 }
 
@@ -146,8 +145,8 @@ const QMimeData *QtClipboard::qtData() const
 
 int QtClipboard::replyMs() const
 {
-    const bool stalled = owner_ && owner_ == stalledOwner_ && stalledSince_.isValid()
-            && stalledSince_.elapsed() < limits.stalledForMs;
+    const bool stalled = owner_ && owner_ == stalledOwner_ && stalledSince_.isValid() &&
+                         stalledSince_.elapsed() < limits.stalledForMs;
     return stalled ? limits.stalledReplyMs : limits.replyMs;
 }
 
@@ -522,8 +521,8 @@ void QtClipboard::offer(const ClipboardContents &contents)
     // Qt stamps its claim with the time of the last X event it handled; one that is older than
     // the present owner's claim is refused. Let Qt take in the events it has already received
     // (no timers, no user input), then claim again.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
-                                    | QEventLoop::X11ExcludeTimers);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::X11ExcludeTimers);
     cb->setMimeData(make(), QClipboard::Clipboard);
     if (!XSelectionReader::ownedBy(reader_.owner(), qtConnection_))
         platformWarning(QStringLiteral("Could not take the clipboard"));

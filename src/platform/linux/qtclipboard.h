@@ -28,9 +28,9 @@ public:
     struct Limits {
         qsizetype formatBytes = 64 * 1024 * 1024; // a larger format is left out
         qsizetype totalBytes = 256 * 1024 * 1024;
-        int replyMs = 3000;        // the longest wait for one answer (or one INCR piece)
-        int stalledReplyMs = 200;  // the same, for an owner that lately failed to answer
-        int stalledForMs = 10000;  // how long an owner counts as one that failed to answer
+        int replyMs = 3000;       // the longest wait for one answer (or one INCR piece)
+        int stalledReplyMs = 200; // the same, for an owner that lately failed to answer
+        int stalledForMs = 10000; // how long an owner counts as one that failed to answer
         // Every read from one owner in one turn of the event loop together (a whole save, a
         // whole check of a copy), its list of targets included.
         int turnMs = 4000;

@@ -9,22 +9,22 @@
 namespace platform::linux_x11 {
 
 class ResourceFiles : public Files {
-  public:
-      // appDir: the executable's folder; configHome: where an installed copy keeps its files;
-      // systemFolders: folders whose copies count as installed ones, however they are owned.
-      ResourceFiles(QString appDir, QString configHome,
-                    QStringList systemFolders = defaultSystemFolders());
-      // Empty for a path that is not relative to the application's folder, or whose parts
-      // would leave it ("..", ".", empty parts, slashes inside a part).
-      QString resolve(const QString &colonPath) override;
+public:
+    // appDir: the executable's folder; configHome: where an installed copy keeps its files;
+    // systemFolders: folders whose copies count as installed ones, however they are owned.
+    ResourceFiles(QString appDir, QString configHome,
+                  QStringList systemFolders = defaultSystemFolders());
+    // Empty for a path that is not relative to the application's folder, or whose parts
+    // would leave it ("..", ".", empty parts, slashes inside a part).
+    QString resolve(const QString &colonPath) override;
 
-      // The folder a leading colon stands for, given the path's first part.
-      QString baseFor(const QString &firstPart) const;
+    // The folder a leading colon stands for, given the path's first part.
+    QString baseFor(const QString &firstPart) const;
 
-      // The install prefix Tapsel was built for, and the folders of the system's own programs.
-      static QStringList defaultSystemFolders();
+    // The install prefix Tapsel was built for, and the folders of the system's own programs.
+    static QStringList defaultSystemFolders();
 
-  private:
+private:
     QString appDir_;
     QString configHome_;
     QStringList systemFolders_;

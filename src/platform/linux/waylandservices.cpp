@@ -9,8 +9,8 @@
 
 #include <QDeadlineTimer>
 
-#include <xkbcommon/xkbcommon.h>
 #include <poll.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace platform::linux_x11 {
 
@@ -58,7 +58,7 @@ QStringList WaylandClipboard::formats() { return client_.types(Selection::Clipbo
 quint64 WaylandClipboard::changeCount()
 {
     // What the compositor has said by now counts; the fd is read only when it has something.
-    pollfd p {client_.fd(), POLLIN, 0};
+    pollfd p{client_.fd(), POLLIN, 0};
     if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
         client_.serve();
     return client_.clipboardChanges();

@@ -50,8 +50,8 @@ struct XErrorTrapAccess {
         XErrorTrap *outermost = currentTrap;
         while (outermost && outermost->outer_)
             outermost = outermost->outer_;
-        auto previous = outermost ? reinterpret_cast<XErrorHandler>(outermost->previousHandler_)
-                                  : nullptr;
+        auto previous =
+            outermost ? reinterpret_cast<XErrorHandler>(outermost->previousHandler_) : nullptr;
         return previous ? previous(display, event) : 0;
     }
 };
@@ -158,8 +158,8 @@ KeyboardMap::KeyboardMap(Display *display) : display_(display)
     if (!display_)
         return;
     XErrorTrap trap(display_);
-    desc_ = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask,
-                      XkbUseCoreKbd);
+    desc_ =
+        XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
     XkbStateRec state{};
     if (desc_ && XkbGetState(display_, XkbUseCoreKbd, &state) == Success)
         group_ = state.group;
@@ -200,8 +200,8 @@ uint8_t KeyboardMap::keycodeFor(unsigned long keysym) const
 
 uint8_t KeyboardMap::modifiersOf(uint8_t keycode) const
 {
-    if (!desc_ || !desc_->map || !desc_->map->modmap || keycode < desc_->min_key_code
-        || keycode > desc_->max_key_code)
+    if (!desc_ || !desc_->map || !desc_->map->modmap || keycode < desc_->min_key_code ||
+        keycode > desc_->max_key_code)
         return 0;
     return desc_->map->modmap[keycode];
 }

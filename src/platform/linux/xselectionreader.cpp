@@ -20,8 +20,7 @@ constexpr uint32_t kPieceBytes = 4u * 1024 * 1024;
 struct FreeDeleter {
     void operator()(void *p) const { std::free(p); }
 };
-template<typename T>
-using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using XcbPtr = std::unique_ptr<T, FreeDeleter>;
 
 std::function<void()> &whileWaiting()
 {
@@ -52,7 +51,7 @@ xcb_generic_event_t *waitFor(xcb_connection_t *c, Match match, uint32_t owner, Q
             return nullptr;
         if (whileWaiting())
             whileWaiting()();
-        pollfd p[2] {{xcb_get_file_descriptor(c), POLLIN, 0}, {servedFd, POLLIN, 0}};
+        pollfd p[2]{{xcb_get_file_descriptor(c), POLLIN, 0}, {servedFd, POLLIN, 0}};
         const int wait = left < 0 || left > 100 ? 100 : int(left); // -1: no deadline
         if (poll(p, servedFd >= 0 ? 2 : 1, wait) < 0 && errno != EINTR)
             return nullptr;
@@ -136,7 +135,7 @@ uint32_t XSelectionReader::atom(const QByteArray &name)
     if (it != atoms_.constEnd())
         return *it;
     XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr));
+        c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr));
     if (!reply)
         return 0;
     atoms_.insert(name, reply->atom);
@@ -168,8 +167,8 @@ uint32_t XSelectionReader::owner()
 {
     if (!ensureConnection())
         return 0;
-    XcbPtr<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-            c_, xcb_get_selection_owner(c_, clipboard_), nullptr));
+    XcbPtr<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, clipboard_), nullptr));
     return reply ? reply->owner : 0;
 }
 
@@ -197,10 +196,10 @@ bool XSelectionReader::readProperty(QByteArray &out, QByteArray *type, qsizetype
     uint32_t offset = 0; // in 32-bit units, as the protocol counts
     for (;;) {
         XcbPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-                c_,
-                xcb_get_property(c_, 0, requestor_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
-                                 kPieceBytes / 4),
-                nullptr));
+            c_,
+            xcb_get_property(c_, 0, requestor_, property_, XCB_GET_PROPERTY_TYPE_ANY, offset,
+                             kPieceBytes / 4),
+            nullptr));
         if (!reply)
             return false;
         if (reply->type == XCB_NONE)
@@ -281,8 +280,8 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
 
     // The size (or, for INCR, the announced size) before anything is read.
     XcbPtr<xcb_get_property_reply_t> head(xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, requestor, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
-            nullptr));
+        c_, xcb_get_property(c_, 0, requestor, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        nullptr));
     if (!head)
         return fail(Status::Failed);
     if (head->type == XCB_NONE) {
@@ -307,7 +306,8 @@ XSelectionReader::Result XSelectionReader::read(const QByteArray &target, qsizet
 
     // INCR: the owner sends pieces, each after we delete the previous one.
     if (xcb_get_property_value_length(head.get()) >= 4) {
-        const uint32_t announced = *static_cast<const uint32_t *>(xcb_get_property_value(head.get()));
+        const uint32_t announced =
+            *static_cast<const uint32_t *>(xcb_get_property_value(head.get()));
         if (qint64(announced) > limit)
             return fail(Status::TooLarge);
     }
