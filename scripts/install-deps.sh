@@ -29,7 +29,7 @@ test=(
     desktop-file-utils appstream man-db groff-base
     chromium firefox-esr
     fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji icu-devtools
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin
 )
 # The benchmark's rivals.

@@ -12,6 +12,9 @@ export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true QT_QPA_PLATFORM=offscreen
 status=0
 step() { echo; echo "##### $*"; }
 
+step "format (clang-format, the repository's .clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || status=1
+
 step "build"
 "$root/scripts/build.sh" "$root/build" -DTAPSEL_TESTS=ON -DTAPSEL_BENCH=ON -DTAPSEL_SANITIZE=OFF || exit 1
 

@@ -46,13 +46,17 @@ answer() { # title key
     local id
     id=$(dialog "$1") || e2e_fail "no $1 dialog came up"
     sleep 0.5
-    xdotool windowactivate --sync "$id" 2>/dev/null || true
-    e2e_wait 50 sh -c "[ \"\$(xdotool getactivewindow)\" = \"$id\" ]" || e2e_fail "the $1 dialog did not get the keyboard"
-    xdotool key --clearmodifiers "$2"
-    # A cold start of the Print dialog (CUPS, PPD, fonts) can hold the loop for seconds, and
-    # with it the unmapping of the dialog just answered.
-    e2e_wait 300 sh -c "! xdotool search --onlyvisible --pid $DRIVER_PID --name '^$1\$'" \
-        || { screenshot "$tmp/not-closed.png"; e2e_fail "the $1 dialog did not close; see $tmp/not-closed.png"; }
+    # A key that came before the dialog could take it (a cold Print dialog loads CUPS, PPDs and
+    # fonts first) is lost: while the same window is still up, it is pressed again.
+    local try
+    for try in 1 2 3; do
+        xdotool windowactivate --sync "$id" 2>/dev/null || true
+        e2e_wait 50 sh -c "[ \"\$(xdotool getactivewindow)\" = \"$id\" ]" || e2e_fail "the $1 dialog did not get the keyboard"
+        xdotool key --clearmodifiers "$2"
+        e2e_wait 100 sh -c "! xwininfo -id $id 2>/dev/null | grep -q IsViewable" && break
+        [ "$try" = 3 ] && { screenshot "$tmp/not-closed.png"; e2e_fail "the $1 dialog did not close; see $tmp/not-closed.png"; }
+        e2e_log "the $1 dialog is still up: its key again"
+    done
     e2e_log "$1 dialog answered with $2"
 }
 no_window() { # title: none of the driver's windows has it
