@@ -19,6 +19,8 @@
 
 namespace platform::linux_x11 {
 
+Q_LOGGING_CATEGORY(lcWayland, "tapsel.wayland")
+
 namespace {
 
 constexpr int kAnswerMs = 3000; // the longest a paste of ours may take
@@ -276,7 +278,7 @@ void WaylandClient::dispatch()
         failed_ = true;
     flush();
     if (failed_) {
-        qWarning("Tapsel: the Wayland compositor closed the connection");
+        qCWarning(lcWayland, "the Wayland compositor closed the connection");
         notifier_->setEnabled(false);
         dataDevice_ = nullptr;
         keyboardManager_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ struct xkb_state;
 class QSocketNotifier;
 
 namespace platform::linux_x11 {
+
+// Developer diagnostics of the Wayland side; QT_LOGGING_RULES="tapsel.wayland=false" hides them.
+Q_DECLARE_LOGGING_CATEGORY(lcWayland)
 
 class WaylandClient : public QObject {
     Q_OBJECT

@@ -48,8 +48,8 @@ std::optional<QByteArray> WaylandClipboard::read(Selection which, const QString 
     if (r.status == Status::Ok)
         return r.data;
     if (r.status == Status::TooLarge)
-        qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left alone",
-                 qPrintable(mime), qlonglong(kFormatBytes));
+        qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left alone",
+                  qPrintable(mime), qlonglong(kFormatBytes));
     return std::nullopt;
 }
 
@@ -117,7 +117,7 @@ void WaylandClipboard::setText(const QString &text)
     for (const QString &type : textTypes())
         formats.append({type, type == QLatin1String("STRING") ? t.toLatin1() : t.toUtf8()});
     if (!client_.offer(Selection::Clipboard, formats))
-        qWarning("Tapsel: could not take the Wayland clipboard");
+        qCWarning(lcWayland, "could not take the Wayland clipboard");
 }
 
 ClipboardContents WaylandClipboard::all(Selection which)
@@ -128,8 +128,8 @@ ClipboardContents WaylandClipboard::all(Selection which)
     const QStringList types = client_.types(which);
     for (const QString &type : types) {
         if (budget.hasExpired()) {
-            qWarning("Tapsel: the clipboard's %s was not read: its owner is too slow",
-                     qPrintable(type));
+            qCWarning(lcWayland, "the clipboard's %s was not read: its owner is too slow",
+                      qPrintable(type));
             continue;
         }
         const qsizetype limit = qMin(kFormatBytes, kTotalBytes - total);
@@ -140,12 +140,12 @@ ClipboardContents WaylandClipboard::all(Selection which)
             total += r.data.size();
             break;
         case Status::TooLarge:
-            qWarning("Tapsel: the clipboard's %s is larger than %lld bytes; left out",
-                     qPrintable(type), qlonglong(limit));
+            qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left out",
+                      qPrintable(type), qlonglong(limit));
             break;
         case Status::TimedOut:
         case Status::Failed:
-            qWarning("Tapsel: the clipboard's %s could not be read", qPrintable(type));
+            qCWarning(lcWayland, "the clipboard's %s could not be read", qPrintable(type));
             break;
         }
     }
@@ -157,7 +157,7 @@ ClipboardContents WaylandClipboard::contents() { return all(Selection::Clipboard
 void WaylandClipboard::setContents(const ClipboardContents &contents)
 {
     if (!client_.offer(Selection::Clipboard, contents))
-        qWarning("Tapsel: could not give the Wayland clipboard back");
+        qCWarning(lcWayland, "could not give the Wayland clipboard back");
 }
 
 bool WaylandClipboard::copyPrimary()
