@@ -6,6 +6,8 @@
 #include "printing/printoutput.h"
 #include "shell/tapsel.h"
 #include "support/fixture.h"
+#include "support/outcome.h"
+#include "support/rows.h"
 
 #include <QPushButton>
 #include <QTextCursor>
@@ -94,57 +96,51 @@ TEST_F(QuickPrint, CopiedStylesPrintAndTheBlockAddsNoText)
     EXPECT_EQ(runs[1].start, 14);
 }
 
-struct Outcome {
-    const char *name;
-    std::function<void(fakes::FakePlatform &)> arrange;
-    QString message; // empty: none
-    bool printed;
-    bool frontGivenBack;
-    bool paletteHiddenByCommand;
-    QString frontAfter;
-};
+class QuickPrintOutcome : public QuickPrint, public testing::WithParamInterface<Outcome> {};
 
-TEST_F(QuickPrint, TimerTwoOutcomesInTheirOrder)
+TEST_P(QuickPrintOutcome, OfTimerTwo)
 {
-    const QList<Outcome> outcomes = {
-        {"nothing copied",
-         [](fakes::FakePlatform &f) { f.desktop.apps["Mousepad"].selection.clear(); }, kNoSelection,
-         false, true, true, "Mousepad"},
-        {"same material, letter case aside",
-         [](fakes::FakePlatform &f) {
-             Module1::SaveOldText = "SELECTED words";
-             Q_UNUSED(f);
-         },
-         Messages::kSameMaterialTryAgain, false, true, false, "Mousepad"},
-        {"no text: a picture was copied",
-         [](fakes::FakePlatform &f) {
-             f.desktop.apps["Mousepad"].selection.clear();
-             f.desktop.apps["Mousepad"].extra = {{"image/png", "png"}};
-         },
-         kNoSelection, false, false, true, "Tapsel"},
-        {"printed", [](fakes::FakePlatform &) {}, QString(), true, false, false, "Mousepad"},
-    };
-    for (const auto &o : outcomes) {
-        SCOPED_TRACE(o.name);
-        TearDown();
-        SetUp();
-        fx().clipboard.data = userClipboard();
-        o.arrange(fx());
-        fx().journal.clear();
-        run();
-        EXPECT_EQ(fx().framework.messages,
-                  o.message.isEmpty() ? QStringList() : QStringList{o.message});
-        EXPECT_EQ(fx().framework.beeps, o.message.isEmpty() ? 0 : 1);
-        EXPECT_EQ(fx().print.jobs.size(), o.printed ? 1 : 0);
-        EXPECT_EQ(fx().journal.contains("SetProcessWithCreatorFront:Mousepad"), o.frontGivenBack);
-        EXPECT_EQ(fx().desktop.front, o.frontAfter);
-        // The user's clipboard comes back on every outcome of timer two.
-        EXPECT_EQ(fx().clipboard.data, userClipboard());
-        if (o.message == Messages::kSameMaterialTryAgain) {
-            EXPECT_EQ(palette->SaveLastJobWASTEfield->Text(), "1");
-        }
+    const Outcome &o = GetParam();
+    fx().clipboard.data = userClipboard();
+    o.arrange(fx());
+    fx().journal.clear();
+    run();
+    EXPECT_EQ(fx().framework.messages,
+              o.message.isEmpty() ? QStringList() : QStringList{o.message});
+    EXPECT_EQ(fx().framework.beeps, o.message.isEmpty() ? 0 : 1);
+    EXPECT_EQ(fx().print.jobs.size(), o.printed ? 1 : 0);
+    EXPECT_EQ(fx().journal.contains("SetProcessWithCreatorFront:Mousepad"), o.frontGivenBack);
+    EXPECT_EQ(fx().desktop.front, o.frontAfter);
+    // The user's clipboard comes back on every outcome of timer two.
+    EXPECT_EQ(fx().clipboard.data, userClipboard());
+    if (o.message == Messages::kSameMaterialTryAgain) {
+        EXPECT_EQ(palette->SaveLastJobWASTEfield->Text(), "1");
     }
 }
+
+// In their order of checking.
+INSTANTIATE_TEST_SUITE_P(
+    InTheirOrder, QuickPrintOutcome,
+    testing::Values(Outcome{"nothing copied",
+                            [](fakes::FakePlatform &f) {
+                                f.desktop.apps["Mousepad"].selection.clear();
+                            },
+                            kNoSelection, false, true, true, "Mousepad"},
+                    Outcome{"same material, letter case aside",
+                            [](fakes::FakePlatform &f) {
+                                Module1::SaveOldText = "SELECTED words";
+                                Q_UNUSED(f);
+                            },
+                            Messages::kSameMaterialTryAgain, false, true, false, "Mousepad"},
+                    Outcome{"no text: a picture was copied",
+                            [](fakes::FakePlatform &f) {
+                                f.desktop.apps["Mousepad"].selection.clear();
+                                f.desktop.apps["Mousepad"].extra = {{"image/png", "png"}};
+                            },
+                            kNoSelection, false, false, true, "Tapsel"},
+                    Outcome{"printed", [](fakes::FakePlatform &) {}, QString(), true, false, false,
+                            "Mousepad"}),
+    RowName());
 
 TEST_F(QuickPrint, OrderOfStepsInTheWarnings)
 {
@@ -193,33 +189,35 @@ TEST_F(QuickPrint, TapselInFrontRefusesAndGivesTheClipboardBackBeforeTheMessage)
     EXPECT_EQ(fx().clipboard.data, userClipboard());
 }
 
-TEST_F(QuickPrint, WhatIsWorthSaving)
+struct SavingCase {
+    const char *name;
+    ClipboardContents before;
+    bool saved;
+};
+void PrintTo(const SavingCase &c, std::ostream *os) { *os << c.name; }
+
+class WhatIsWorthSaving : public QuickPrint, public testing::WithParamInterface<SavingCase> {};
+
+TEST_P(WhatIsWorthSaving, PutAsideOrLeftAlone)
 {
-    struct Case {
-        const char *name;
-        ClipboardContents before;
-        bool saved;
-    };
-    const QList<Case> cases = {
-        {"text", {{"text/plain", "x"}}, true},
-        {"the sentinel alone", {{"text/plain", "1"}}, false},
-        {"the sentinel under its X names",
-         {{"text/plain", "1"}, {"UTF8_STRING", "1"}, {"COMPOUND_TEXT", "1"}},
-         false},
-        {"a picture", {{"image/png", "png"}}, true},
-        {"a file list", {{"text/uri-list", "file:///tmp/a\r\n"}}, true},
-        {"nothing", {}, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        fx().clipboard.data = c.before;
-        palette->PMPrintOneCopyNoStamp->click();
-        EXPECT_EQ(!palette->saveoldClipboardWASTEfield->contents().isEmpty(), c.saved);
-        EXPECT_EQ(fx().clipboard.data == c.before, !c.saved);
-    }
+    const SavingCase &c = GetParam();
+    fx().clipboard.data = c.before;
+    palette->PMPrintOneCopyNoStamp->click();
+    EXPECT_EQ(!palette->saveoldClipboardWASTEfield->contents().isEmpty(), c.saved);
+    EXPECT_EQ(fx().clipboard.data == c.before, !c.saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboards, WhatIsWorthSaving,
+    testing::Values(SavingCase{"text", {{"text/plain", "x"}}, true},
+                    SavingCase{"the sentinel alone", {{"text/plain", "1"}}, false},
+                    SavingCase{"the sentinel under its X names",
+                               {{"text/plain", "1"}, {"UTF8_STRING", "1"}, {"COMPOUND_TEXT", "1"}},
+                               false},
+                    SavingCase{"a picture", {{"image/png", "png"}}, true},
+                    SavingCase{"a file list", {{"text/uri-list", "file:///tmp/a\r\n"}}, true},
+                    SavingCase{"nothing", {}, false}),
+    RowName());
 
 TEST_F(QuickPrint, AfterARefusalTheNextRunKeepsOnlyTheClipboardOfItsOwnStart)
 {
