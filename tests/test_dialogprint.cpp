@@ -5,6 +5,8 @@
 #include "printing/messages.h"
 #include "shell/tapsel.h"
 #include "support/fixture.h"
+#include "support/outcome.h"
+#include "support/rows.h"
 
 #include <QPushButton>
 
@@ -48,39 +50,49 @@ protected:
     Tapsel *palette = nullptr;
 };
 
-TEST_F(DialogPrint, DialogsChosenForEveryCombinationOfTheFourFlags)
+// The row is the four flags as bits: DockPageSetUpPref, ViewPageSetUp, DockPrintDialogPref,
+// ViewPrinterDialog.
+class DialogsChosen : public DialogPrint, public testing::WithParamInterface<int> {};
+
+TEST_P(DialogsChosen, ForTheFourFlags)
 {
-    for (int bits = 0; bits < 16; ++bits) {
-        const bool dockPageSetUp = bits & 8, viewPageSetUp = bits & 4, dockPrintDialog = bits & 2;
-        SCOPED_TRACE(QStringLiteral("DockPageSetUpPref %1 ViewPageSetUp %2 DockPrintDialogPref %3 "
-                                    "ViewPrinterDialog %4")
-                         .arg(bits >> 3 & 1)
-                         .arg(bits >> 2 & 1)
-                         .arg(bits >> 1 & 1)
-                         .arg(bits & 1)
-                         .toStdString());
-        TearDown();
-        SetUp();
-        setFlags(bits);
-        // Every combination not asking for Page Setup gets the Print dialog alone, also
-        // the one asking for no dialog at all.
-        const bool pageSetUp = dockPageSetUp || (viewPageSetUp && !dockPrintDialog);
-        run();
-        EXPECT_EQ(fx().print.pageSetupDialogs, pageSetUp ? 1 : 0);
-        EXPECT_EQ(fx().print.printDialogs, 1);
-        ASSERT_EQ(fx().print.jobs.size(), 1);
-        EXPECT_EQ(fx().print.printedText(), "Selected words");
-        EXPECT_TRUE(fx().print.jobs[0].throughDialog);
-        EXPECT_EQ(fx().print.jobs[0].withSetup, pageSetUp);
-        EXPECT_EQ(fx().print.jobs[0].columnWidth, pageSetUp ? 612 - 36 - 48 : 492);
-        EXPECT_EQ(fx().print.jobs[0].pages[0][0].height, pageSetUp ? 792 - 36 - 48 : 672);
-        EXPECT_FALSE(Module1::DockPageSetUpPref);
-        EXPECT_FALSE(Module1::DockPrintDialogPref);
-        // The preferences are only read.
-        EXPECT_EQ(Module1::ViewPageSetUp, viewPageSetUp);
-        EXPECT_EQ(Module1::ViewPrinterDialog, bool(bits & 1));
-    }
+    const int bits = GetParam();
+    const bool dockPageSetUp = bits & 8, viewPageSetUp = bits & 4, dockPrintDialog = bits & 2;
+    setFlags(bits);
+    // Every combination not asking for Page Setup gets the Print dialog alone, also
+    // the one asking for no dialog at all.
+    const bool pageSetUp = dockPageSetUp || (viewPageSetUp && !dockPrintDialog);
+    run();
+    EXPECT_EQ(fx().print.pageSetupDialogs, pageSetUp ? 1 : 0);
+    EXPECT_EQ(fx().print.printDialogs, 1);
+    ASSERT_EQ(fx().print.jobs.size(), 1);
+    EXPECT_EQ(fx().print.printedText(), "Selected words");
+    EXPECT_TRUE(fx().print.jobs[0].throughDialog);
+    EXPECT_EQ(fx().print.jobs[0].withSetup, pageSetUp);
+    EXPECT_EQ(fx().print.jobs[0].columnWidth, pageSetUp ? 612 - 36 - 48 : 492);
+    EXPECT_EQ(fx().print.jobs[0].pages[0][0].height, pageSetUp ? 792 - 36 - 48 : 672);
+    EXPECT_FALSE(Module1::DockPageSetUpPref);
+    EXPECT_FALSE(Module1::DockPrintDialogPref);
+    // The preferences are only read.
+    EXPECT_EQ(Module1::ViewPageSetUp, viewPageSetUp);
+    EXPECT_EQ(Module1::ViewPrinterDialog, bool(bits & 1));
 }
+
+// Each row is named by the flags it sets, "NoFlag" for none.
+INSTANTIATE_TEST_SUITE_P(EveryCombination, DialogsChosen, testing::Range(0, 16),
+                         [](const testing::TestParamInfo<int> &info) {
+                             const int bits = info.param;
+                             std::string name;
+                             if (bits & 8)
+                                 name += "DockPageSetUpPref";
+                             if (bits & 4)
+                                 name += "ViewPageSetUp";
+                             if (bits & 2)
+                                 name += "DockPrintDialogPref";
+                             if (bits & 1)
+                                 name += "ViewPrinterDialog";
+                             return name.empty() ? std::string("NoFlag") : name;
+                         });
 
 TEST_F(DialogPrint, PrintsInOrderThenGivesClipboardAndFrontBack)
 {
@@ -106,37 +118,40 @@ TEST_F(DialogPrint, PrintsInOrderThenGivesClipboardAndFrontBack)
     EXPECT_EQ(palette->PrintMultipleCopiesNoStampTimer2->Mode(), 0);
 }
 
-TEST_F(DialogPrint, CancelledDialogs)
+struct CancelCase {
+    const char *name;
+    bool acceptSetup, acceptPrint;
+    int column; // 0: nothing printed
+};
+void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
+
+class CancelledDialogs : public DialogPrint, public testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledDialogs, PrintOrNotAndRestore)
 {
-    struct Case {
-        const char *name;
-        bool acceptSetup, acceptPrint;
-        int column; // 0: nothing printed
-    };
-    const QList<Case> cases = {
-        {"page setup cancelled: the Print dialog follows, fixed page", false, true, 492},
-        {"print cancelled after page setup", true, false, 0},
-        {"both cancelled", false, false, 0},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        Module1::DockPageSetUpPref = true;
-        fx().print.acceptPageSetup = c.acceptSetup;
-        fx().print.acceptPrint = c.acceptPrint;
-        run();
-        EXPECT_EQ(fx().print.printDialogs, 1);
-        EXPECT_EQ(fx().print.jobs.size(), c.column ? 1 : 0);
-        if (c.column) {
-            EXPECT_EQ(fx().print.jobs[0].columnWidth, c.column);
-        }
-        EXPECT_TRUE(fx().framework.messages.isEmpty());
-        EXPECT_FALSE(Module1::DockPageSetUpPref);
-        EXPECT_EQ(fx().clipboard.data, userClipboard());
-        EXPECT_EQ(fx().desktop.front, "Mousepad");
+    const CancelCase &c = GetParam();
+    Module1::DockPageSetUpPref = true;
+    fx().print.acceptPageSetup = c.acceptSetup;
+    fx().print.acceptPrint = c.acceptPrint;
+    run();
+    EXPECT_EQ(fx().print.printDialogs, 1);
+    EXPECT_EQ(fx().print.jobs.size(), c.column ? 1 : 0);
+    if (c.column) {
+        EXPECT_EQ(fx().print.jobs[0].columnWidth, c.column);
     }
+    EXPECT_TRUE(fx().framework.messages.isEmpty());
+    EXPECT_FALSE(Module1::DockPageSetUpPref);
+    EXPECT_EQ(fx().clipboard.data, userClipboard());
+    EXPECT_EQ(fx().desktop.front, "Mousepad");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, CancelledDialogs,
+    testing::Values(CancelCase{"page setup cancelled: the Print dialog follows, fixed page", false,
+                               true, 492},
+                    CancelCase{"print cancelled after page setup", true, false, 0},
+                    CancelCase{"both cancelled", false, false, 0}),
+    RowName());
 
 TEST_F(DialogPrint, PrintDialogAloneCancelledPrintsNothingAndStillRestores)
 {
@@ -160,63 +175,56 @@ TEST_F(DialogPrint, EveryRunStartsFromAFreshPageSetup)
     EXPECT_EQ(fx().print.pageSetups, 2);
 }
 
-struct Outcome {
-    const char *name;
-    std::function<void(fakes::FakePlatform &)> arrange;
-    QString message; // empty: none
-    bool printed;
-    bool frontGivenBack;
-    bool paletteHidden; // hidden again by the command
-};
+class DialogPrintOutcome : public DialogPrint, public testing::WithParamInterface<Outcome> {};
 
-TEST_F(DialogPrint, TimerTwoOutcomesKeepTheDockChoiceOnWarningsAndAlwaysRestore)
+// The Dock's choice is kept on warnings, and the clipboard always comes back.
+TEST_P(DialogPrintOutcome, OfTimerTwo)
 {
-    const QList<Outcome> outcomes = {
-        {"nothing copied",
-         [](fakes::FakePlatform &f) { f.desktop.apps["Mousepad"].selection.clear(); },
-         Messages::kNoTextSelected, false, true, true},
-        {"same material, letter case aside",
-         [](fakes::FakePlatform &) { Module1::SaveOldText = "SELECTED words"; },
-         Messages::kSameMaterialTryAgain, false, true, false},
-        {"no text: a picture was copied",
-         [](fakes::FakePlatform &f) {
-             f.desktop.apps["Mousepad"].selection.clear();
-             f.desktop.apps["Mousepad"].extra = {{"image/png", "png"}};
-         },
-         Messages::kNoTextSelected, false, false, true},
-        {"no text on a clipboard that held nothing, and nothing copied",
-         [](fakes::FakePlatform &f) {
-             f.clipboard.data.clear();
-             f.desktop.apps["Mousepad"].selection.clear();
-         },
-         Messages::kNoTextSelected, false, false, true},
-        {"printed", [](fakes::FakePlatform &) {}, QString(), true, true, false},
-    };
-    for (const auto &o : outcomes) {
-        SCOPED_TRACE(o.name);
-        TearDown();
-        SetUp();
-        o.arrange(fx());
-        const ClipboardContents before = fx().clipboard.data;
-        Module1::DockPrintDialogPref = true;
-        fx().journal.clear();
-        palette->show(); // to see whether the command hides it
-        run();
-        EXPECT_EQ(fx().framework.messages,
-                  o.message.isEmpty() ? QStringList() : QStringList{o.message});
-        EXPECT_EQ(fx().framework.beeps, o.message.isEmpty() ? 0 : 1);
-        EXPECT_EQ(fx().print.jobs.size(), o.printed ? 1 : 0);
-        EXPECT_EQ(fx().journal.contains("SetProcessWithCreatorFront:Mousepad"), o.frontGivenBack);
-        EXPECT_EQ(fx().desktop.front, o.frontGivenBack ? "Mousepad" : "Tapsel");
-        EXPECT_EQ(palette->isHidden(), o.paletteHidden);
-        // The Dock's one-shot choice is spent only by a print.
-        EXPECT_EQ(Module1::DockPrintDialogPref, !o.printed);
-        EXPECT_EQ(fx().clipboard.data, before);
-        if (o.message == Messages::kSameMaterialTryAgain) {
-            EXPECT_EQ(palette->SaveLastJobWASTEfield->Text(), "1");
-        }
+    const Outcome &o = GetParam();
+    o.arrange(fx());
+    const ClipboardContents before = fx().clipboard.data;
+    Module1::DockPrintDialogPref = true;
+    fx().journal.clear();
+    palette->show(); // to see whether the command hides it
+    run();
+    EXPECT_EQ(fx().framework.messages,
+              o.message.isEmpty() ? QStringList() : QStringList{o.message});
+    EXPECT_EQ(fx().framework.beeps, o.message.isEmpty() ? 0 : 1);
+    EXPECT_EQ(fx().print.jobs.size(), o.printed ? 1 : 0);
+    EXPECT_EQ(fx().journal.contains("SetProcessWithCreatorFront:Mousepad"), o.frontGivenBack);
+    EXPECT_EQ(fx().desktop.front, o.frontAfter);
+    EXPECT_EQ(palette->isHidden(), o.paletteHidden);
+    // The Dock's one-shot choice is spent only by a print.
+    EXPECT_EQ(Module1::DockPrintDialogPref, !o.printed);
+    EXPECT_EQ(fx().clipboard.data, before);
+    if (o.message == Messages::kSameMaterialTryAgain) {
+        EXPECT_EQ(palette->SaveLastJobWASTEfield->Text(), "1");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    InTheirOrder, DialogPrintOutcome,
+    testing::Values(
+        Outcome{"nothing copied",
+                [](fakes::FakePlatform &f) { f.desktop.apps["Mousepad"].selection.clear(); },
+                Messages::kNoTextSelected, false, true, true, "Mousepad"},
+        Outcome{"same material, letter case aside",
+                [](fakes::FakePlatform &) { Module1::SaveOldText = "SELECTED words"; },
+                Messages::kSameMaterialTryAgain, false, true, false, "Mousepad"},
+        Outcome{"no text: a picture was copied",
+                [](fakes::FakePlatform &f) {
+                    f.desktop.apps["Mousepad"].selection.clear();
+                    f.desktop.apps["Mousepad"].extra = {{"image/png", "png"}};
+                },
+                Messages::kNoTextSelected, false, false, true, "Tapsel"},
+        Outcome{"no text on a clipboard that held nothing, and nothing copied",
+                [](fakes::FakePlatform &f) {
+                    f.clipboard.data.clear();
+                    f.desktop.apps["Mousepad"].selection.clear();
+                },
+                Messages::kNoTextSelected, false, false, true, "Tapsel"},
+        Outcome{"printed", [](fakes::FakePlatform &) {}, QString(), true, true, false, "Mousepad"}),
+    RowName());
 
 TEST_F(DialogPrint, OverrideLeftByAWarningServesTheNextRun)
 {
