@@ -9,6 +9,7 @@
 #include "shell/menu.h"
 #include "shell/tapsel.h"
 #include "support/fixture.h"
+#include "support/rows.h"
 #include "triggers/mainwindow.h"
 
 #include <QPushButton>
@@ -161,121 +162,153 @@ public: // the tables' lambdas drive the fixture
     bool reached = false;
 };
 
-TEST_F(Reentrancy, EveryOutsideEventAtEveryYieldPoint)
+namespace {
+
+struct Command {
+    const char *name;
+    std::function<void(Reentrancy &)> start;
+    QList<Point> points;
+    bool keepsClipboard; // the stamped print leaves its copy there, as it always does
+};
+const QList<Point> kQuick = {Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead,
+                             Point::Merge,      Point::PageLoop,     Point::RefusalMessage};
+const QList<Point> kDialogs = {Point::BeforeCopy, Point::ModifierWait,    Point::BeforeRead,
+                               Point::Merge,      Point::PageSetupDialog, Point::PrintDialog,
+                               Point::PageLoop,   Point::RefusalMessage};
+const QList<Command> kCommands = {
+    {"quick print, hot key", [](Reentrancy &t) { t.hotKey(); }, kQuick, true},
+    {"quick print, tray", [](Reentrancy &t) { t.tray(1); }, kQuick, true},
+    {"print with dialogs, hot key",
+     [](Reentrancy &t) {
+         Module1::ViewPageSetUp = true;
+         t.hotKey();
+     },
+     kDialogs, true},
+    {"print with dialogs, tray Page Setup", [](Reentrancy &t) { t.tray(2); }, kDialogs, true},
+    {"print with dialogs, tray Print Dialog",
+     [](Reentrancy &t) { t.tray(3); },
+     {Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead, Point::Merge, Point::PrintDialog,
+      Point::PageLoop},
+     true},
+    {"stamped print, its button",
+     [](Reentrancy &t) { t.palette->PMPrintOneCopy->click(); },
+     {Point::ModifierWait, Point::CountedWait, Point::Merge, Point::PageLoop},
+     false},
+};
+struct Event {
+    const char *name;
+    std::function<void(Reentrancy &)> run;
+    bool request;
+};
+const QList<Event> kEvents = {
+    {"hot key", [](Reentrancy &t) { t.hotKey(); }, true},
+    {"tray Print Your Selection", [](Reentrancy &t) { t.tray(1); }, true},
+    {"tray Page Setup", [](Reentrancy &t) { t.tray(2); }, true},
+    {"tray Print Dialog", [](Reentrancy &t) { t.tray(3); }, true},
+    {"quit", [](Reentrancy &t) { t.app->Quit(); }, false},
+    {"lost display", [](Reentrancy &t) { t.app->DisplayLost(); }, false},
+};
+
+// One command, one point where its print yields, one event arriving there.
+struct YieldRow {
+    std::string name;
+    const Command *command;
+    Point point;
+    const Event *event;
+};
+void PrintTo(const YieldRow &r, std::ostream *os) { *os << r.name; }
+
+std::vector<YieldRow> yieldRows()
 {
-    struct Command {
-        const char *name;
-        std::function<void(Reentrancy &)> start;
-        QList<Point> points;
-        bool keepsClipboard; // the stamped print leaves its copy there, as it always does
-    };
-    const QList<Point> quick = {Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead,
-                                Point::Merge,      Point::PageLoop,     Point::RefusalMessage};
-    const QList<Point> dialogs = {Point::BeforeCopy, Point::ModifierWait,    Point::BeforeRead,
-                                  Point::Merge,      Point::PageSetupDialog, Point::PrintDialog,
-                                  Point::PageLoop,   Point::RefusalMessage};
-    const QList<Command> commands = {
-        {"quick print, hot key", [](Reentrancy &t) { t.hotKey(); }, quick, true},
-        {"quick print, tray", [](Reentrancy &t) { t.tray(1); }, quick, true},
-        {"print with dialogs, hot key",
-         [](Reentrancy &t) {
-             Module1::ViewPageSetUp = true;
-             t.hotKey();
-         },
-         dialogs, true},
-        {"print with dialogs, tray Page Setup", [](Reentrancy &t) { t.tray(2); }, dialogs, true},
-        {"print with dialogs, tray Print Dialog",
-         [](Reentrancy &t) { t.tray(3); },
-         {Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead, Point::Merge,
-          Point::PrintDialog, Point::PageLoop},
-         true},
-        {"stamped print, its button",
-         [](Reentrancy &t) { t.palette->PMPrintOneCopy->click(); },
-         {Point::ModifierWait, Point::CountedWait, Point::Merge, Point::PageLoop},
-         false},
-    };
-    struct Event {
-        const char *name;
-        std::function<void(Reentrancy &)> run;
-        bool request;
-    };
-    const QList<Event> events = {
-        {"hot key", [](Reentrancy &t) { t.hotKey(); }, true},
-        {"tray Print Your Selection", [](Reentrancy &t) { t.tray(1); }, true},
-        {"tray Page Setup", [](Reentrancy &t) { t.tray(2); }, true},
-        {"tray Print Dialog", [](Reentrancy &t) { t.tray(3); }, true},
-        {"quit", [](Reentrancy &t) { t.app->Quit(); }, false},
-        {"lost display", [](Reentrancy &t) { t.app->DisplayLost(); }, false},
-    };
-    for (const Command &c : commands)
+    std::vector<YieldRow> rows;
+    for (const Command &c : kCommands)
         for (Point point : c.points)
-            for (const Event &e : events) {
-                SCOPED_TRACE(
-                    QStringLiteral("%1 / %2 / %3").arg(c.name, name(point), e.name).toStdString());
-                TearDown();
-                SetUp();
-                if (point == Point::RefusalMessage)
-                    fx().desktop.front = QStringLiteral("Tapsel");
-                armed = point;
-                inject = [this, &e] { e.run(*this); };
-                c.start(*this);
-                runTimers();
-                ASSERT_TRUE(reached) << "the print never got there";
-
-                const int ignored =
-                    int(fx().log.lines.count(QStringLiteral("Print in progress: request ignored")));
-                // While a print is under way every request is turned away; once refused, the
-                // run is over and a new one may start.
-                if (e.request && point != Point::RefusalMessage) {
-                    EXPECT_EQ(ignored, 1);
-                }
-                const int accepted = 1 + (e.request ? 1 : 0) - ignored;
-                EXPECT_LE(fx().print.jobs.size(), accepted);
-                // The stamped print adds its stamp after the selection.
-                for (int job = 0; job < fx().print.jobs.size(); ++job) {
-                    const QString printed = fx().print.printedText(job);
-                    EXPECT_TRUE(c.keepsClipboard ? printed == selection()
-                                                 : printed.startsWith(selection() + "\r"))
-                        << printed.left(200).toStdString();
-                }
-                if (c.keepsClipboard) {
-                    EXPECT_EQ(fx().clipboard.data, userClipboard());
-                } else {
-                    EXPECT_EQ(fx().clipboard.text(), selection());
-                }
-                EXPECT_FALSE(palette->PrintUnderWay());
-                EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
-            }
+            for (const Event &e : kEvents)
+                rows.push_back(
+                    {QStringLiteral("%1 / %2 / %3").arg(c.name, name(point), e.name).toStdString(),
+                     &c, point, &e});
+    return rows;
 }
 
-TEST_F(Reentrancy, ANewerClipboardIsKept)
+} // namespace
+
+class EveryOutsideEvent : public Reentrancy, public testing::WithParamInterface<YieldRow> {};
+
+TEST_P(EveryOutsideEvent, AtEveryYieldPoint)
 {
-    struct Case {
-        const char *name;
-        Point point;
-        std::function<void(Reentrancy &)> start;
-    };
-    const ClipboardContents newer = {{"text/plain", "copied meanwhile"}, {"image/png", "png"}};
-    const QList<Case> cases = {
-        {"copied during the Print dialog", Point::PrintDialog, [](Reentrancy &t) { t.tray(3); }},
-        {"copied during the Page Setup dialog", Point::PageSetupDialog,
-         [](Reentrancy &t) { t.tray(2); }},
-        {"copied before a refused copy", Point::BeforeCopy,
-         [](Reentrancy &t) {
-             t.fx().desktop.front = QStringLiteral("Tapsel");
-             t.hotKey();
-         }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        armed = c.point;
-        inject = [this, &newer] { fx().clipboard.data = newer; };
-        c.start(*this);
-        runTimers();
-        ASSERT_TRUE(reached);
-        EXPECT_EQ(fx().clipboard.data, newer);
-        EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
+    const YieldRow &row = GetParam();
+    const Command &c = *row.command;
+    const Point point = row.point;
+    const Event &e = *row.event;
+    if (point == Point::RefusalMessage)
+        fx().desktop.front = QStringLiteral("Tapsel");
+    armed = point;
+    inject = [this, &e] { e.run(*this); };
+    c.start(*this);
+    runTimers();
+    ASSERT_TRUE(reached) << "the print never got there";
+
+    const int ignored =
+        int(fx().log.lines.count(QStringLiteral("Print in progress: request ignored")));
+    // While a print is under way every request is turned away; once refused, the
+    // run is over and a new one may start.
+    if (e.request && point != Point::RefusalMessage) {
+        EXPECT_EQ(ignored, 1);
     }
+    const int accepted = 1 + (e.request ? 1 : 0) - ignored;
+    EXPECT_LE(fx().print.jobs.size(), accepted);
+    // The stamped print adds its stamp after the selection.
+    for (int job = 0; job < fx().print.jobs.size(); ++job) {
+        const QString printed = fx().print.printedText(job);
+        EXPECT_TRUE(c.keepsClipboard ? printed == selection()
+                                     : printed.startsWith(selection() + "\r"))
+            << printed.left(200).toStdString();
+    }
+    if (c.keepsClipboard) {
+        EXPECT_EQ(fx().clipboard.data, userClipboard());
+    } else {
+        EXPECT_EQ(fx().clipboard.text(), selection());
+    }
+    EXPECT_FALSE(palette->PrintUnderWay());
+    EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandPointEvent, EveryOutsideEvent, testing::ValuesIn(yieldRows()),
+                         [](const testing::TestParamInfo<YieldRow> &info) {
+                             return rowName(info.param.name.c_str());
+                         });
+
+struct NewerCase {
+    const char *name;
+    Point point;
+    std::function<void(Reentrancy &)> start;
+};
+void PrintTo(const NewerCase &c, std::ostream *os) { *os << c.name; }
+
+class ANewerClipboard : public Reentrancy, public testing::WithParamInterface<NewerCase> {};
+
+TEST_P(ANewerClipboard, IsKept)
+{
+    const NewerCase &c = GetParam();
+    const ClipboardContents newer = {{"text/plain", "copied meanwhile"}, {"image/png", "png"}};
+    armed = c.point;
+    inject = [this, &newer] { fx().clipboard.data = newer; };
+    c.start(*this);
+    runTimers();
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(fx().clipboard.data, newer);
+    EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ANewerClipboard,
+    testing::Values(NewerCase{"copied during the Print dialog", Point::PrintDialog,
+                              [](Reentrancy &t) { t.tray(3); }},
+                    NewerCase{"copied during the Page Setup dialog", Point::PageSetupDialog,
+                              [](Reentrancy &t) { t.tray(2); }},
+                    NewerCase{"copied before a refused copy", Point::BeforeCopy,
+                              [](Reentrancy &t) {
+                                  t.fx().desktop.front = QStringLiteral("Tapsel");
+                                  t.hotKey();
+                              }}),
+    RowName());
