@@ -32,6 +32,9 @@ step "behaviour tests under AddressSanitizer (with LeakSanitizer) and UndefinedB
 step "fuzz targets (clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer), 25 s each"
 "$root/scripts/fuzz.sh" "$root/build-fuzz" 25 || status=1
 
+step "clang-tidy (.clang-tidy) on the sources"
+"$root/scripts/tidy.sh" "$root/build-tidy" || status=1
+
 step "real services and end-to-end tests"
 "$root/tests/e2e/run.sh" "$root/build" || status=1
 

@@ -77,8 +77,10 @@ Menu::Menu() : QMenuBar(nullptr)
                                                         {EditCopy, "copy"},
                                                         {EditPaste, "paste"},
                                                         {EditClear, nullptr}};
-    for (const auto &[action, slot] : edits)
-        connect(action, &QAction::triggered, this, [slot] { editFocused(slot); });
+    for (const auto &edit : edits) {
+        const char *slot = edit.second;
+        connect(edit.first, &QAction::triggered, this, [slot] { editFocused(slot); });
+    }
     AboutTapsel = addItem(UntitledMenu0, "AboutTapsel", QStringLiteral("About Tapsel..."), {},
                           QAction::AboutRole);
 }

@@ -76,7 +76,7 @@ bool privateFolder(const QString &path, bool create, QString *why)
 QString runtimeFolder(QString *why = nullptr)
 {
     QString ignored;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     // Socket paths are short on Linux (108 bytes).
     if (QDir::isAbsolutePath(runtime) && runtime.size() < 60 &&
         privateFolder(runtime, false, &ignored))
@@ -84,7 +84,7 @@ QString runtimeFolder(QString *why = nullptr)
     QString temp = QDir::tempPath();
     if (temp.size() >= 60)
         temp = QStringLiteral("/tmp");
-    const QString own = temp + QStringLiteral("/tapsel-%1").arg(::geteuid());
+    QString own = temp + QStringLiteral("/tapsel-%1").arg(::geteuid());
     QString problem;
     if (privateFolder(own, true, &problem))
         return own;

@@ -166,7 +166,7 @@ QtClipboard::Turn &QtClipboard::turn()
     if (turn_ && turn_->owner == owner_)
         return *turn_;
     const bool queued = turn_.has_value();
-    turn_.emplace();
+    turn_.emplace(Turn{});
     turn_->owner = owner_;
     turn_->deadline = QDeadlineTimer(limits.turnMs);
     if (!queued && QCoreApplication::instance())

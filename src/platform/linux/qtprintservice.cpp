@@ -94,7 +94,7 @@ const QString &colourEmojiFamily()
 {
     static const QString family = [] {
         for (const QString &name : {QStringLiteral("emoji"), QStringLiteral("Noto Color Emoji")}) {
-            const QString found = QFontInfo(QFont(name)).family();
+            QString found = QFontInfo(QFont(name)).family();
             if (hasColourTables(QRawFont::fromFont(QFont(found))))
                 return found;
         }
@@ -451,13 +451,11 @@ private:
                 qsizetype end = next;
                 for (;;) {
                     const char32_t d = at(end);
-                    if (continuesEmoji(d)) {
+                    if (continuesEmoji(d) || (has(c, UCHAR_REGIONAL_INDICATOR) && end == next &&
+                                              has(d, UCHAR_REGIONAL_INDICATOR))) {
                         end += width(d);
                     } else if (d == 0x200D && has(at(end + 1), UCHAR_EMOJI)) {
                         end += 1 + width(at(end + 1));
-                    } else if (has(c, UCHAR_REGIONAL_INDICATOR) && end == next &&
-                               has(d, UCHAR_REGIONAL_INDICATOR)) {
-                        end += width(d);
                     } else {
                         break;
                     }
@@ -794,7 +792,7 @@ private:
             const QStringList names = QPrinterInfo::availablePrinterNames();
             if (names.contains(named))
                 return named;
-            const QString queue = named.section(QChar('/'), 0, 0); // without the instance
+            QString queue = named.section(QChar('/'), 0, 0); // without the instance
             if (names.contains(queue))
                 return queue;
             refuse(QStringLiteral("The printer \"%1\" named by %2 does not exist: nothing "

@@ -62,7 +62,7 @@ const QJsonObject *findFocused(const QJsonObject &node, QJsonObject &out)
     }
     for (const char *key : {"nodes", "floating_nodes"}) {
         const QJsonArray children = node.value(QLatin1String(key)).toArray();
-        for (const QJsonValue &child : children)
+        for (const QJsonValueConstRef child : children)
             if (findFocused(child.toObject(), out))
                 return &out;
     }
@@ -101,7 +101,7 @@ bool swayCommand(const QString &command)
     if (!reply)
         return false;
     const QJsonArray results = reply->array();
-    for (const QJsonValue &r : results)
+    for (const QJsonValueConstRef r : results)
         if (!r.toObject().value(QStringLiteral("success")).toBool())
             return false;
     return !results.isEmpty();

@@ -443,7 +443,7 @@ QByteArray WaylandClient::keymapText()
     if (!keymap_)
         return {};
     char *text = xkb_keymap_get_as_string(keymap_, XKB_KEYMAP_FORMAT_TEXT_V1);
-    const QByteArray out(text);
+    QByteArray out(text);
     std::free(text);
     return out;
 }

@@ -178,7 +178,7 @@ std::optional<FocusedWindow> FrontSide::nativeFront()
     // Without an X11 connection of Tapsel's own (Qt on Wayland), X11 programs are reached
     // like native ones: through Xwayland.
     const bool x11Side = bool(x11());
-    if (const auto focused = swayFocusedWindow()) {
+    if (auto focused = swayFocusedWindow()) {
         if (focused->found && (!focused->xwayland || !x11Side))
             return focused;
         return std::nullopt;

@@ -298,7 +298,7 @@ QString X11Processes::GetFrontProcessCreator()
         return {};
     if (isOwnWindow(x, window))
         return kMyCreator;
-    const QString identity = identityOf(x, window);
+    QString identity = identityOf(x, window);
     if (!identity.isEmpty())
         lastWindow_.insert(identity.toLower(), window);
     return identity;
