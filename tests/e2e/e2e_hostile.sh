@@ -41,21 +41,6 @@ start_owner() { # owner arguments...
     e2e_wait 100 grep -q '^ready' "$tmp/owner.out" || e2e_fail "the clipboard owner did not start"
 }
 
-select_new_text() { # LINE...
-    focus_mousepad
-    xdotool key --clearmodifiers ctrl+a
-    local line
-    for line in "$@"; do xdotool type --delay 5 "$line" && xdotool key Return; done
-    xdotool key --clearmodifiers ctrl+a
-    sleep 0.3
-}
-
-check_printed() { # LINE...
-    local text line
-    text=$(pdf_text 90)
-    for line in "$@"; do grep -qF -- "$line" <<<"$text" || e2e_fail "'$line' missing from the PDF: $text"; done
-}
-
 printf 'Hostile owners memo\nfirst line\n' >"$tmp/selection.txt"
 printf 'The user own clipboard text' >"$tmp/user.txt"
 printf '<b>The user own</b> clipboard text' >"$tmp/user.html"

@@ -50,21 +50,6 @@ log_grows() { # LINE COUNT_BEFORE: waits for one more LINE
     e2e_wait 100 sh -c "[ \$(sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -cxF -- '$1') -gt $2 ]"
 }
 
-select_new_text() { # LINE...
-    focus_mousepad
-    xdotool key --clearmodifiers ctrl+a
-    local line
-    for line in "$@"; do xdotool type --delay 5 "$line" && xdotool key Return; done
-    xdotool key --clearmodifiers ctrl+a
-    sleep 0.3
-}
-
-check_printed() { # LINE...
-    local text line
-    text=$(pdf_text)
-    for line in "$@"; do grep -qF -- "$line" <<<"$text" || e2e_fail "'$line' missing from the PDF: $text"; done
-}
-
 # `tapsel --print` with none running: this process becomes Tapsel. Extra VAR=VALUE first.
 start_printing() {
     env "$@" "$tapsel" --print >>"$tmp/tapsel.out" 2>>"$log" &

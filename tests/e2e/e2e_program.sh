@@ -79,22 +79,7 @@ stop_tapsel() { # SIGTERM; prints how long the end took
     e2e_log "SIGTERM: ended after $(((t1 - t0) / 1000000)) ms"
 }
 
-check_printed() { # FIRST_LINE LAST_LINE
-    local text
-    text=$(pdf_text)
-    grep -qF -- "$1" <<<"$text" || e2e_fail "'$1' missing from the PDF: $text"
-    grep -qF -- "$2" <<<"$text" || e2e_fail "'$2' missing from the PDF: $text"
-}
-
 # Tapsel refuses to print the same material twice in a row: each print gets a text of its own.
-select_new_text() { # LINE...
-    focus_mousepad
-    xdotool key --clearmodifiers ctrl+a
-    local line
-    for line in "$@"; do xdotool type --delay 5 "$line" && xdotool key Return; done
-    xdotool key --clearmodifiers ctrl+a
-    sleep 0.3
-}
 
 printf 'Harbour memo of the board\nSecond line\twith a tab\nLast line: 42\n' >"$tmp/selection.txt"
 printf 'The user own clipboard\nwith two lines' >"$tmp/user.txt"

@@ -100,6 +100,23 @@ pdf_text() {
     pdftotext -layout "$TAPSEL_PDF_OUT" - 2>/dev/null
 }
 
+# Types LINE... into mousepad in place of its text, and selects them all.
+select_new_text() { # LINE...
+    focus_mousepad
+    xdotool key --clearmodifiers ctrl+a
+    local line
+    for line in "$@"; do xdotool type --delay 5 "$line" && xdotool key Return; done
+    xdotool key --clearmodifiers ctrl+a
+    sleep 0.3
+}
+
+# Fails unless the printed PDF holds every LINE.
+check_printed() { # LINE...
+    local text line
+    text=$(pdf_text 90)
+    for line in "$@"; do grep -qF -- "$line" <<<"$text" || e2e_fail "'$line' missing from the PDF: $text"; done
+}
+
 # True when no job is printing and no PDF came out.
 no_pdf() {
     sleep "${1:-3}"
