@@ -30,7 +30,7 @@ test=(
     chromium firefox-esr
     fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji icu-devtools
     clang libclang-rt-14-dev clang-format clang-tidy
-    sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin
+    sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin mutter
 )
 # The benchmark's rivals.
 bench=(

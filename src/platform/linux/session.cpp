@@ -68,7 +68,9 @@ QString sessionLine(const Session &session, bool onX11, const WaylandAbilities &
         line += QStringLiteral("Ctrl+Alt+P prints from X11");
     else
         line += QStringLiteral("no X11 display, so no Ctrl+Alt+P");
-    if (!abilities.dataControl) {
+    // mutter hands what native programs select over to X11 whatever has the focus.
+    const bool primaryBridge = onX11 && session.desktop == QLatin1String("GNOME");
+    if (!abilities.dataControl && !primaryBridge) {
         // Without a way to read their selection, native programs cannot print whatever the key.
         if (anyKey)
             line += QStringLiteral(" programs");

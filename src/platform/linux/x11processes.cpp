@@ -2,6 +2,7 @@
 // window; keys go out through XTest; windows come to the front through the window manager.
 #include "platform/linux/x11processes.h"
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/session.h"
 #include "platform/linux/terminals.h"
 #include "platform/linux/x11util.h"
 #include "platform/linux/xselectionreader.h"
@@ -12,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTimer>
 #include <QWindow>
@@ -40,8 +42,9 @@ bool isTerminal(const WmClass &cls)
     return platform::linux_x11::isTerminal({cls.className, cls.instance});
 }
 
-// What the user selected in a terminal: the PRIMARY selection's text, read as boundedly as
-// any clipboard. Empty when there is none or its owner does not hand it over in time.
+// What the user selected (in a terminal, or in a native Wayland program): the PRIMARY
+// selection's text, read as boundedly as any clipboard. Empty when there is none or its owner
+// does not hand it over in time.
 QString primaryText()
 {
     static XSelectionReader reader("PRIMARY");
@@ -95,8 +98,9 @@ private:
     QHash<QString, xcb_window_t> lastWindow_;
 
     // Command down, the keys, Command up: one keystroke, aimed at what was in front when it
-    // began. For a terminal nothing is posted and the "C" copies the selection itself.
-    enum class Target { Keys, Terminal, Nothing };
+    // began. For a terminal, or a native Wayland program, nothing is posted and the "C" copies
+    // what is selected (the primary selection) itself.
+    enum class Target { Keys, Primary, Nothing };
     struct Chord {
         bool commandDown = false;
         Target target = Target::Keys;
@@ -316,9 +320,14 @@ int X11Processes::PostCommandKeyEvent(bool down)
         if (!x)
             return -1;
         const xcb_window_t front = activeWindow(x);
-        if (front && !isOwnWindow(x, front) &&
-            (isTerminal(wmClass(x.connection, front)) || runsTerminal(x, front))) {
-            chord_.target = Target::Terminal;
+        // In a Wayland session no X11 window in front means a native program is: no key
+        // posted here reaches it, nor is it known whether it is a terminal. What is selected
+        // in it reaches X11 where the compositor hands PRIMARY over (mutter does).
+        static const bool wayland = sessionFrom(QProcessEnvironment::systemEnvironment()).wayland;
+        if ((!front && wayland) ||
+            (front && !isOwnWindow(x, front) &&
+             (isTerminal(wmClass(x.connection, front)) || runsTerminal(x, front)))) {
+            chord_.target = Target::Primary;
             return 0;
         }
         const KeyboardMap map(x.display);
@@ -353,9 +362,8 @@ int X11Processes::PostKeyEvent(const QString &key, int keyCode, bool down)
     if (!keysym)
         keysym = latin1Keysym(key);
     if (chord_.commandDown && chord_.target != Target::Keys) {
-        if (chord_.target == Target::Terminal && down && keysym == XK_c) {
-            // What the user selected in a terminal is the PRIMARY selection: copy it as the
-            // terminal's own Copy would.
+        if (chord_.target == Target::Primary && down && keysym == XK_c) {
+            // Copy what is selected as the program's own Copy would.
             const QString text = primaryText();
             if (!text.isEmpty())
                 QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
