@@ -1,8 +1,8 @@
 // Another native program in a GNOME session, through mutter's RemoteDesktop service on the
 // session bus: a keyboard, and a clipboard owner of several types.
 //   mutter_remote keys CHORD...          e.g. ctrl+a ctrl+Home shift+Down
-//   mutter_remote keyboard               the same for each line of CHORDs read, "pressed" after each
-//   mutter_remote offer TYPE=FILE...     prints "ready", then owns the clipboard until killed
+//   mutter_remote keyboard               the same for each line of CHORDs read, "pressed" after
+//   each mutter_remote offer TYPE=FILE...     prints "ready", then owns the clipboard until killed
 //   mutter_remote types                  the clipboard's types, as native programs see them
 //   mutter_remote read TYPE              one type's bytes
 #include <QCoreApplication>
@@ -48,9 +48,10 @@ bool ok(const QDBusMessage &reply)
 // Presses the keys of COMBINATION ("ctrl+shift+Home") in order and lets them go in reverse.
 bool chord(QDBusInterface &session, const QString &combination)
 {
-    static const QHash<QString, QString> modifiers{{QStringLiteral("ctrl"), QStringLiteral("Control_L")},
-                                                   {QStringLiteral("shift"), QStringLiteral("Shift_L")},
-                                                   {QStringLiteral("alt"), QStringLiteral("Alt_L")}};
+    static const QHash<QString, QString> modifiers{
+        {QStringLiteral("ctrl"), QStringLiteral("Control_L")},
+        {QStringLiteral("shift"), QStringLiteral("Shift_L")},
+        {QStringLiteral("alt"), QStringLiteral("Alt_L")}};
     QList<uint> keysyms;
     for (const QString &name : combination.split(QLatin1Char('+'))) {
         const QString xkbName = modifiers.value(name.toLower(), name);
@@ -173,7 +174,8 @@ int main(int argc, char **argv)
         char line[4096];
         const bool fromInput = command == QLatin1String("keyboard");
         while (fromInput ? std::fgets(line, sizeof line, stdin) != nullptr : !lines.isEmpty()) {
-            const QString chords = fromInput ? QString::fromUtf8(line).trimmed() : lines.takeFirst();
+            const QString chords =
+                fromInput ? QString::fromUtf8(line).trimmed() : lines.takeFirst();
             for (const QString &combination : chords.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
                 if (!chord(session, combination))
                     return fail("a chord could not be pressed");
