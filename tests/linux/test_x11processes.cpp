@@ -2,6 +2,7 @@
 // in front, the user's keys played by xdotool, the clipboard read back with xclip.
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/x11processes.h"
+#include "platform/linux/x11util.h"
 
 #include "support/waiting.h"
 #include "support/xdisplay.h"
@@ -227,6 +228,61 @@ TEST_F(X11ProcessesTest, TerminalGetsNoInterruptAndItsSelectionIsCopied)
         xterm.kill();
         xterm.waitForFinished(3000);
     }
+}
+
+// In a Wayland session no X11 window in front means a native program is: no posted key reaches
+// it, and it may be a terminal. What is selected (PRIMARY, which mutter hands over to X11)
+// is the copy. Outside Wayland, nothing in front has nothing to copy.
+TEST_F(X11ProcessesTest, NoX11WindowInFrontOfAWaylandSessionCopiesWhatIsSelected)
+{
+    const struct {
+        const char *name;
+        const char *waylandDisplay; // nullptr: not a Wayland session
+        QString copied;
+    } cases[] = {
+        {"a Wayland session", "wayland-test", QStringLiteral("words selected natively")},
+        {"an X11 session", nullptr, QStringLiteral("marker")},
+    };
+    struct RestoreSession {
+        QByteArray display = qgetenv("WAYLAND_DISPLAY");
+        QByteArray type = qgetenv("XDG_SESSION_TYPE");
+        ~RestoreSession()
+        {
+            qputenv("WAYLAND_DISPLAY", display);
+            qputenv("XDG_SESSION_TYPE", type);
+        }
+    } restore;
+    // The selection of a program without an X11 window, as mutter's is.
+    QProcess owner;
+    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-i"),
+                                          QStringLiteral("-selection"), QStringLiteral("primary")});
+    ASSERT_TRUE(owner.waitForStarted(5000));
+    owner.write("words selected natively");
+    owner.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([] {
+        return QGuiApplication::clipboard()->text(QClipboard::Selection) ==
+               QLatin1String("words selected natively");
+    }));
+    // No X11 window in front, as mutter says it while a native window has the focus.
+    const platform::linux_x11::X11 x = platform::linux_x11::x11();
+    ASSERT_TRUE(x);
+    platform::linux_x11::Atoms atoms;
+    const uint32_t none = XCB_WINDOW_NONE;
+    xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, x.root,
+                        atoms.get(x.connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
+                        &none);
+    xcb_flush(x.connection);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("WAYLAND_DISPLAY", c.waylandDisplay ? QByteArray(c.waylandDisplay) : QByteArray());
+        qputenv("XDG_SESSION_TYPE", c.waylandDisplay ? "wayland" : "x11");
+        markClipboard();
+        postCopy();
+        settle(500);
+        EXPECT_EQ(clipboardText().toStdString(), c.copied.toStdString());
+    }
+    owner.kill();
+    owner.waitForFinished(3000);
 }
 
 // The signal itself, on processes of this test's own making.

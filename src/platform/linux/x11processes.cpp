@@ -323,7 +323,7 @@ int X11Processes::PostCommandKeyEvent(bool down)
         // In a Wayland session no X11 window in front means a native program is: no key
         // posted here reaches it, nor is it known whether it is a terminal. What is selected
         // in it reaches X11 where the compositor hands PRIMARY over (mutter does).
-        static const bool wayland = sessionFrom(QProcessEnvironment::systemEnvironment()).wayland;
+        const bool wayland = sessionFrom(QProcessEnvironment::systemEnvironment()).wayland;
         if ((!front && wayland) ||
             (front && !isOwnWindow(x, front) &&
              (isTerminal(wmClass(x.connection, front)) || runsTerminal(x, front)))) {
