@@ -5,8 +5,8 @@
 #    clipboard holding text, HTML, a picture and a private type: `tapsel --print` prints the
 #    lines in order from what is selected (mutter hands PRIMARY over to X11), every clipboard
 #    type comes back byte for byte, mousepad keeps the focus, no window of Tapsel's appears.
-#  - In the same session an X11 mousepad in front: Ctrl+Alt+P prints its selection and the
-#    clipboard comes back as it was.
+#  - In the same session an X11 mousepad in front: Ctrl+Alt+P prints its selection, and so does
+#    `tapsel --print`; the clipboard comes back as it was.
 # Keys reach native programs, and the clipboard is read as they see it, through mutter's
 # RemoteDesktop service (tests/linux/mutter_remote.cpp).
 set -euo pipefail
@@ -210,3 +210,15 @@ echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' 
 sleep 1
 check_clipboard_kept
 e2e_log "X11 program printed with Ctrl+Alt+P; clipboard kept"
+
+# The X11 mousepad in front, `tapsel --print` as the shortcut runs it: the first line alone.
+as_user xdotool key --clearmodifiers ctrl+Home shift+Down
+sleep 0.3
+clear_pdf
+as_user tapsel --print >>"$tmp/tapsel.log" 2>&1
+text=$(pdf_text 60)
+echo "$text" | grep -q 'Xwayland delta words' && ! echo "$text" | grep -q 'last echo' \
+    || e2e_fail "the PDF lacks the X11 program's first line alone: $text"
+sleep 1
+check_clipboard_kept
+e2e_log "X11 program printed through tapsel --print"
