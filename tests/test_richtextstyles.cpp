@@ -30,9 +30,12 @@ QString asClipboardText(QString text)
 }
 
 // The run that styles the first character of word in text.
-std::optional<styl::Run> runAt(const QByteArray &record, const QString &text, const QString &word)
+std::optional<styl::Run> runAt(const QByteArray &record, const QString &text, const QString &word,
+                               int nth = 1)
 {
-    const qsizetype at = text.indexOf(word);
+    qsizetype at = text.indexOf(word);
+    while (at >= 0 && --nth > 0)
+        at = text.indexOf(word, at + 1);
     if (at < 0)
         return std::nullopt;
     const QList<styl::Run> runs = styl::decode(record, text.size());
@@ -51,10 +54,11 @@ struct Look {
     QRgb color;
 };
 
-void expectLook(const QByteArray &record, const QString &text, const QString &word, const Look &l)
+void expectLook(const QByteArray &record, const QString &text, const QString &word, const Look &l,
+                int nth = 1)
 {
     SCOPED_TRACE(word.toStdString());
-    const auto r = runAt(record, text, word);
+    const auto r = runAt(record, text, word, nth);
     ASSERT_TRUE(r.has_value()) << "no run for the word";
     EXPECT_EQ(r->size, l.size);
     EXPECT_EQ(bool(r->face & styl::Bold), l.bold);
@@ -95,8 +99,12 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
     struct Word {
         const char *word;
         Look look;
+        int nth = 1; // which occurrence of the word
     };
     const Look body{12, false, false, false, kBlack};
+    const Look boldRed{12, true, false, false, kRed};
+    const Look italic{12, false, true, false, kBlack};
+    const Look underlined{12, false, false, true, kBlack};
     struct Case {
         const char *fixture;
         QList<Word> words;
@@ -104,33 +112,70 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
         {"chromium-156",
          {{"Harbour", {30, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
+          {"nine sharp", boldRed},
           {"tomorrow", body},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"umbrella", italic},
           {"First", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
+        // Its text starts with a blank line: a body line, not one as tall as the heading.
         {"firefox-esr-153",
-         {{"Harbour", {30, true, false, false, kBlack}},
+         {{"\rHarbour", body},
+          {"Harbour", {30, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
+          {"nine sharp", boldRed},
           {"tomorrow", body},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"umbrella", italic},
           {"Second", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
         {"qt-6.4.2-qtextedit",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"nine sharp", boldRed},
+          {"umbrella", italic},
           {"First", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xff)}}}},
-        {"libreoffice-handwritten",
+        // A document with a Heading 1 of 24 pt, a table and an 18 pt phrase; its HTML has a
+        // style sheet of class rules, <font> tags and a NUL at the end.
+        {"libreoffice-writer-7.4",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"nine sharp", boldRed},
+          {"tomorrow", body},
+          {"umbrella", italic},
           {"First", body},
-          {"timetable", {12, false, false, true, qRgb(0, 0, 0x80)}}}},
+          {"Second", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0x80)}},
+          {"queue", underlined},
+          {"large notice", {18, false, false, false, kBlack}},
+          {"board", body},
+          {"Departure", body},
+          {"nine", boldRed, 2},
+          {"sharp", body, 2},
+          {"half past", body},
+          {"ten", italic},
+          {"end of the news", body}}},
+        // A message shown in its own window, and one in the compose window.
+        {"thunderbird-153-message",
+         {{"\rHarbour", body},
+          {"Harbour", {24, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", boldRed},
+          {"umbrella", italic},
+          {"First", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}},
+          {"queue", underlined},
+          {"large notice", {18, false, false, false, kBlack}},
+          {"board", body}}},
+        {"thunderbird-153-compose",
+         {{"Harbour", {24, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", boldRed},
+          {"umbrella", italic},
+          {"Second", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}},
+          {"queue", underlined},
+          {"large notice", {18, false, false, false, kBlack}},
+          {"board", body}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -139,7 +184,7 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
         const QByteArray record = richtext::stylesFor(text, html);
         expectSound(record, text.size());
         for (const Word &w : c.words)
-            expectLook(record, text, QString::fromUtf8(w.word), w.look);
+            expectLook(record, text, QString::fromUtf8(w.word), w.look, w.nth);
     }
 }
 
@@ -373,9 +418,11 @@ TEST(RichTextStyles, RunsFollowTheirCharactersAcrossDifferences)
     // differs: every styled word keeps its style.
     const QString html = QStringLiteral(
         "<h1 style=\"font-size:32px\">Title</h1><p>plain <b>bold</b> text</p>"
-        "<ul><li>item <i>one</i></li><li>colour <span style=\"color:red\">red</span></li></ul>");
-    const QString plain = QString::fromUtf8(
-        "Title\r\rplain bold text\r\r\xe2\x80\xa2 item one\r\xe2\x80\xa2 color red\r");
+        "<ul><li>item <i>one</i></li><li>colour <span style=\"color:red\">red</span> too</li></ul>"
+        "<h2>Next</h2><p>end</p>");
+    const QString plain =
+        QString::fromUtf8("Title\r\rplain bold text\r\r\xe2\x80\xa2 item one\r\xe2\x80\xa2 "
+                          "color red too\r\rNext\r\rend\r");
     const QByteArray record = richtext::stylesFor(plain, html);
     expectSound(record, plain.size());
     expectLook(record, plain, "Title", {24, true, false, false, kBlack});
@@ -384,8 +431,15 @@ TEST(RichTextStyles, RunsFollowTheirCharactersAcrossDifferences)
     expectLook(record, plain, " text", {12, false, false, false, kBlack});
     expectLook(record, plain, "one", {12, false, true, false, kBlack});
     expectLook(record, plain, "red", {12, false, false, false, kRed});
-    // The blank line after the title is a body line, not a title-sized one.
+    expectLook(record, plain, "Next", {18, true, false, false, kBlack});
+    // The blank lines after the title and before the next heading are body lines, not
+    // heading-sized ones; a bullet goes with its line.
     expectLook(record, plain, "\r\rplain", {12, false, false, false, kBlack});
+    expectLook(record, plain, "\rplain", {12, false, false, false, kBlack});
+    expectLook(record, plain, "\r\rNext", {12, false, false, false, kBlack});
+    expectLook(record, plain, "\rNext", {12, false, false, false, kBlack});
+    expectLook(record, plain, QString::fromUtf8("\xe2\x80\xa2 item"),
+               {12, false, false, false, kBlack});
 }
 
 TEST(RichTextStyles, NoStylesWhenTheRichTextIsNotThisText)

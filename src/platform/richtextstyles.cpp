@@ -1185,6 +1185,16 @@ QByteArray stylesFor(const QString &plainText, const QString &richText)
     }
     if (matched == 0 || matched * 2 < visible)
         return {};
+    // A line break goes with the smaller of the lines around it: a blank line before a
+    // heading, or after one, is a body line. What follows the last break on the new line
+    // goes with that line.
+    auto smaller = [&rich](qint32 a, qint32 b) {
+        if (a < 0)
+            return b;
+        if (b < 0)
+            return a;
+        return rich.styles[a].points < rich.styles[b].points ? a : b;
+    };
     qsizetype k = 0, prevMatch = -1;
     while (k < n) {
         if (match[k] >= 0) {
@@ -1193,28 +1203,46 @@ QByteArray stylesFor(const QString &plainText, const QString &richText)
         }
         qsizetype end = k;
         bool allSpace = true;
-        qsizetype firstBreak = -1;
+        qsizetype firstBreak = -1, lastBreak = -1;
         while (end < n && match[end] < 0) {
             const char16_t c = plainText[end].unicode();
             allSpace = allSpace && ignorable(c);
-            if (isBreak(c) && firstBreak < 0)
-                firstBreak = end;
+            if (isBreak(c)) {
+                if (firstBreak < 0)
+                    firstBreak = end;
+                lastBreak = end;
+            }
             ++end;
         }
-        const qint32 before = prevMatch >= 0 ? style[prevMatch] : -1;
         const qint32 after = end < n ? style[end] : -1;
+        // Before the first matched character: the style of the rich text's own white space
+        // in front of it (a leading blank line is not part of the heading that follows).
+        qint32 before = prevMatch >= 0 ? style[prevMatch] : -1;
+        if (before < 0 && firstBreak >= 0 && end < n) {
+            before = 0;
+            for (qsizetype q = match[end] - 1; q >= 0 && q >= match[end] - 64; --q)
+                if (ignorable(rich.text[q].unicode())) {
+                    before = rich.styleOf[q];
+                    break;
+                }
+        }
         qint32 between = -1; // the style of the rich text's own white space here, if any
-        if (allSpace && firstBreak < 0 && before >= 0 && after >= 0) {
+        if (allSpace && firstBreak < 0 && prevMatch >= 0 && after >= 0) {
             for (qsizetype q = match[prevMatch] + 1; q < match[end]; ++q)
                 if (ignorable(rich.text[q].unicode())) {
                     between = rich.styleOf[q];
                     break;
                 }
         }
+        const qint32 breaks = smaller(before, after);
         for (qsizetype q = k; q < end; ++q) {
-            // A line break and what follows it on the new line go with the next line.
-            const bool next = firstBreak >= 0 && q >= firstBreak;
-            qint32 s = between >= 0 ? between : next ? after : before;
+            qint32 s = before;
+            if (between >= 0)
+                s = between;
+            else if (firstBreak >= 0 && q > lastBreak)
+                s = after;
+            else if (firstBreak >= 0 && q >= firstBreak)
+                s = breaks;
             style[q] = s >= 0 ? s : (before >= 0 ? before : after);
         }
         k = end;
