@@ -166,6 +166,18 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"queue", underlined},
           {"large notice", {18, false, false, false, kBlack}},
           {"board", body}}},
+        // A plain-text message: Thunderbird's fixed font at 12 px, *bold*, /italic/ and
+        // _underline_ in its own markup (underline from its own style sheet), a quote in colour.
+        {"thunderbird-153-plain",
+         {{"Harbour", {9, false, false, false, kBlack}},
+          {"*nine sharp*", {9, true, false, false, kBlack}},
+          {"tomorrow", {9, false, false, false, kBlack}},
+          {"umbrella", {9, false, true, false, kBlack}},
+          {"queue", {9, false, false, true, kBlack}},
+          {" at gate", {9, false, false, false, kBlack}},
+          {"https", {9, false, false, true, qRgb(0, 0, 0xee)}},
+          {"Is the ferry", {9, false, false, false, qRgb(0, 0x7c, 0xff)}},
+          {"The harbour office", {9, false, false, false, kBlack}}}},
         {"thunderbird-153-compose",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},

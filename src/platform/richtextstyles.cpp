@@ -463,6 +463,16 @@ QList<Declaration> declarations(QStringView css)
     return out;
 }
 
+// Classes a mail reader styles from its own style sheet, which its clipboard HTML leaves out:
+// Thunderbird marks _underlined_ words of a plain-text message so.
+const QHash<QString, QList<Declaration>> &readerClasses()
+{
+    static const QHash<QString, QList<Declaration>> classes{
+        {QStringLiteral("moz-txt-underscore"),
+         {{QStringLiteral("text-decoration"), QStringLiteral("underline")}}}};
+    return classes;
+}
+
 struct Tag {
     QString name;                                  // lower case
     QList<std::pair<QString, QString>> attributes; // names in lower case, values decoded
@@ -892,9 +902,13 @@ private:
             for (const Declaration &d : decls)
                 declare(d, parent, s, &ownUnderline, &decorationSet, hide);
         };
+        const QString classes = tag.attribute("class");
+        for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts))
+            if (const auto it = readerClasses().constFind(c.toString().toLower());
+                it != readerClasses().constEnd())
+                apply(*it);
         if (!rules_.isEmpty()) {
             apply(rules_.value(name));
-            const QString classes = tag.attribute("class");
             for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts)) {
                 const QString cls = c.toString().toLower();
                 apply(rules_.value(u'.' + cls));

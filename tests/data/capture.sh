@@ -5,6 +5,8 @@
 #     libreoffice            office-document.fodt in LibreOffice Writer (a fresh user profile)
 #     thunderbird-message    mail-message.eml shown in Thunderbird's message window
 #     thunderbird-compose    the same message in the compose window ("Edit as New Message")
+#     thunderbird-plain      mail-plain.eml, a plain-text message (*bold*, /italic/, _underline_,
+#                            a link, a quote) shown in Thunderbird's message window
 # writes OUT_PREFIX.txt (text/plain), OUT_PREFIX.html (text/html), OUT_PREFIX.targets (every
 # type on offer) and OUT_PREFIX.version; for LibreOffice also OUT_PREFIX.rtf (text/rtf).
 # Runs on the display in $DISPLAY (a private Xvfb with a window manager, e.g.
@@ -79,12 +81,17 @@ libreoffice)
     click_at=() # the cursor is at the start of the text already
     soffice --version >"$out.version" 2>/dev/null
     ;;
-thunderbird-message | thunderbird-compose)
+thunderbird-message | thunderbird-compose | thunderbird-plain)
     mozilla_prefs >"$profile/user.js"
     thunderbird_identity >>"$profile/user.js"
-    cp "$here/mail-message.eml" "$profile/"
-    thunderbird --no-remote -profile "$profile" "$profile/mail-message.eml" >"$profile/log" 2>&1 &
+    message=mail-message.eml
     name='^Harbour news - Mozilla Thunderbird'
+    if [ "$program" = thunderbird-plain ]; then
+        message=mail-plain.eml
+        name='^Harbour news in plain text - Mozilla Thunderbird'
+    fi
+    cp "$here/$message" "$profile/"
+    thunderbird --no-remote -profile "$profile" "$profile/$message" >"$profile/log" 2>&1 &
     click_at=(400 600)
     thunderbird --version >"$out.version" 2>/dev/null
     ;;
