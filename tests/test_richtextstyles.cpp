@@ -328,6 +328,8 @@ TEST(RichTextStyles, FontFamilyListsPickAnInstalledFamilyOrAGenericOne)
         {"generic monospace", "NoSuchFont, monospace", "Courier"},
         {"generic serif", "serif", "Times"},
         {"a known family of another system", "Arial", "Helvetica"},
+        {"LibreOffice's Calibri twin where it is missing", "Carlito", "Helvetica"},
+        {"LibreOffice's Cambria twin where it is missing", "Caladea", "Times"},
         {"classic name", "Courier", "Courier"},
         {"a mail reader's fixed font", "-moz-fixed", "Courier"},
         {"nothing usable keeps the document's", "NoSuchFont, AnotherOne", "System"},

@@ -294,18 +294,42 @@ std::optional<qint16> alwaysThere(const QString &name)
     return lookUp(known, name);
 }
 
-// Families of other systems, by their kind, for a list that names nothing found here.
+// Families of other systems, and LibreOffice's own with their metric twins, by their kind,
+// for a list that names nothing found here.
 std::optional<qint16> familyKind(const QString &name)
 {
-    static const QHash<QString, qint16> known{
-        {"times new roman", kTimes},  {"georgia", kTimes},           {"cambria", kTimes},
-        {"garamond", kTimes},         {"palatino", kTimes},          {"palatino linotype", kTimes},
-        {"book antiqua", kTimes},     {"arial", kHelvetica},         {"helvetica neue", kHelvetica},
-        {"verdana", kHelvetica},      {"tahoma", kHelvetica},        {"segoe ui", kHelvetica},
-        {"calibri", kHelvetica},      {"roboto", kHelvetica},        {"open sans", kHelvetica},
-        {"trebuchet ms", kHelvetica}, {"lucida grande", kHelvetica}, {"courier new", kCourier},
-        {"consolas", kCourier},       {"menlo", kCourier},           {"lucida console", kCourier},
-        {"sfmono-regular", kCourier}, {"source code pro", kCourier}};
+    static const QHash<QString, qint16> known{{"times new roman", kTimes},
+                                              {"georgia", kTimes},
+                                              {"cambria", kTimes},
+                                              {"garamond", kTimes},
+                                              {"palatino", kTimes},
+                                              {"palatino linotype", kTimes},
+                                              {"book antiqua", kTimes},
+                                              {"arial", kHelvetica},
+                                              {"helvetica neue", kHelvetica},
+                                              {"verdana", kHelvetica},
+                                              {"tahoma", kHelvetica},
+                                              {"segoe ui", kHelvetica},
+                                              {"calibri", kHelvetica},
+                                              {"roboto", kHelvetica},
+                                              {"open sans", kHelvetica},
+                                              {"trebuchet ms", kHelvetica},
+                                              {"lucida grande", kHelvetica},
+                                              {"courier new", kCourier},
+                                              {"consolas", kCourier},
+                                              {"menlo", kCourier},
+                                              {"lucida console", kCourier},
+                                              {"sfmono-regular", kCourier},
+                                              {"source code pro", kCourier},
+                                              {"liberation serif", kTimes},
+                                              {"liberation sans", kHelvetica},
+                                              {"liberation sans narrow", kHelvetica},
+                                              {"liberation mono", kCourier},
+                                              {"caladea", kTimes},
+                                              {"carlito", kHelvetica},
+                                              {"dejavu serif", kTimes},
+                                              {"dejavu sans", kHelvetica},
+                                              {"dejavu sans mono", kCourier}};
     return lookUp(known, name);
 }
 
