@@ -28,11 +28,14 @@ WRITER_PID=
 stop_writer() {
     [ -n "$WRITER_PID" ] || return 0
     # soffice is a launcher; the office itself is its child.
-    local pids
-    pids="$(pgrep -P "$WRITER_PID" || true) $WRITER_PID"
-    kill $pids 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 $pids 2>/dev/null || break; sleep 0.1; done
-    kill -9 $pids 2>/dev/null || true
+    local pids pid
+    mapfile -t pids < <(pgrep -P "$WRITER_PID" || true)
+    pids+=("$WRITER_PID")
+    kill "${pids[@]}" 2>/dev/null || true
+    for pid in "${pids[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    done
     wait "$WRITER_PID" 2>/dev/null || true
     WRITER_PID=
 }
