@@ -510,3 +510,55 @@ TEST(RichTextStyles, MoreThanTheRecordHoldsKeepsTheFirstRunsAndTheTextWhole)
     expectSound(record, plain.size());
     EXPECT_EQ(styl::decode(record, plain.size()).size(), styl::kMaxRuns);
 }
+
+TEST(RichTextStyles, RtfNamesTheDocumentsOwnFamily)
+{
+    QFile real(QStringLiteral(TAPSEL_TEST_DATA "/libreoffice-writer-7.4.rtf"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    struct Case {
+        const char *name;
+        QByteArray rtf;
+        QString expected;
+    } cases[] = {
+        {"Writer's own", real.readAll(), "\"Liberation Serif\", serif"},
+        {"alternative name and charset left out",
+         R"({\rtf1\ansi\deff1{\fonttbl{\f0\froman Times;}{\f1\fswiss\fcharset0 Liberation Sans{\*\falt Arial};}}})",
+         "\"Liberation Sans\", sans-serif"},
+        {"f10, not f1", R"({\rtf1\deff10{\fonttbl{\f1\fmodern One;}{\f10\fmodern Ten;}}})",
+         "\"Ten\", monospace"},
+        {"escaped character, no kind", R"({\rtf1\deff0{\fonttbl{\f0\fnil Caf\'e9 Sans;}}})",
+         QString::fromUtf8("\"Caf\xc3\xa9 Sans\"")},
+        {"no default font", R"({\rtf1\ansi{\fonttbl{\f0\froman Times;}}})", ""},
+        {"no font table", R"({\rtf1\deff0 text})", ""},
+        {"default font not in the table", R"({\rtf1\deff3{\fonttbl{\f0\froman Times;}}})", ""},
+        {"cut short", R"({\rtf1\deff0{\fonttbl{\f0\froman Unfinis)", "\"Unfinis\", serif"},
+        {"empty", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(richtext::rtfDefaultFamily(c.rtf), c.expected);
+    }
+}
+
+TEST(RichTextStyles, WritersBodyTakesTheFamilyItsRtfNames)
+{
+    const QString text = asClipboardText(readData("libreoffice-writer-7.4.txt"));
+    const QString html = readData("libreoffice-writer-7.4.html");
+    EXPECT_TRUE(richtext::fromLibreOffice(html));
+    EXPECT_FALSE(richtext::fromLibreOffice(readData("chromium-156.html")));
+    const bool installed = QFontDatabase::families().contains("Liberation Serif") &&
+                           QFontDatabase::families().contains("Liberation Sans");
+    const QByteArray record = richtext::stylesFor(text, html, "\"Liberation Serif\", serif");
+    auto family = [&](const char *word) {
+        const auto r = runAt(record, text, word);
+        return r ? styl::familyName(r->family) : QString();
+    };
+    EXPECT_EQ(family("ferry"), installed ? "Liberation Serif" : "Times");
+    EXPECT_EQ(family("nine sharp"), installed ? "Liberation Serif" : "Times");
+    EXPECT_EQ(family("Departure"), installed ? "Liberation Serif" : "Times");
+    EXPECT_EQ(family("Harbour"), installed ? "Liberation Sans" : "Helvetica"); // its own rule
+    // Without the RTF the body is in the document's own family, as before.
+    const auto plain = runAt(richtext::stylesFor(text, html), text, "ferry");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->family, 0);
+}

@@ -4,8 +4,9 @@
 # Heading 1, a bold red phrase, an italic phrase, a list, a link, an 18 pt phrase, a table);
 # Ctrl+A, then Ctrl+Alt+P. Writer offers its text as text/plain;charset=utf-8 and its styles as
 # text/html with a style sheet. The PDF holds every word, table cells included, the heading is
-# printed clearly larger than the body (pdftotext -bbox), the rendered page shows red, and bold
-# and italic fonts are used. Skipped with a line saying so when Writer is not installed.
+# printed clearly larger than the body (pdftotext -bbox), the rendered page shows red, bold and
+# italic fonts are used, and the body is in the document's own family (named only by the RTF
+# Writer offers too). Skipped with a line saying so when Writer is not installed.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
@@ -76,4 +77,9 @@ check_styled_print writer Harbour ferry 'Harbour news today' \
     'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
     'Second item with a timetable link' 'Please queue at gate two for the large notice board.' \
     'Departure' 'nine sharp' 'Arrival' 'half past ten' 'The end of the news.'
-e2e_log "Writer: printed with its heading, red, bold and italic"
+# Writer's HTML leaves the document's own family out; its RTF names it.
+if fc-list | grep -q 'Liberation Serif'; then
+    grep -q 'LiberationSerif' "$tmp/writer.fonts" \
+        || e2e_fail "the body is not in the document's Liberation Serif: $(cat "$tmp/writer.fonts")"
+fi
+e2e_log "Writer: printed with its heading, red, bold, italic and its own family"
