@@ -134,8 +134,9 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"umbrella", italic},
           {"First", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xff)}}}},
-        // A document with a Heading 1 of 24 pt, a table and an 18 pt phrase; its HTML has a
-        // style sheet of class rules, <font> tags and a NUL at the end.
+        // A document with a Heading 1 of 24 pt, a table, an 18 pt phrase, a paragraph style of
+        // its own, a numbered list, a font, a superscript, a highlight and grey words; its
+        // HTML has a style sheet of class rules, <font> tags and a NUL at the end.
         {"libreoffice-writer-7.4",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
@@ -153,6 +154,13 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"sharp", body, 2},
           {"half past", body},
           {"ten", italic},
+          {"Mind the gap", {14, false, true, false, qRgb(0, 0, 0xff)}},
+          {"Buy", body},
+          {"kiosk", body},
+          {"nd deck", {10, false, false, false, kBlack}},
+          {" deck", body},
+          {"bright", body},
+          {"faint words", {12, false, false, false, qRgb(0x80, 0x80, 0x80)}},
           {"end of the news", body}}},
         // A message shown in its own window, and one in the compose window.
         {"thunderbird-153-message",

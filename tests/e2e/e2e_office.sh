@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # A styled document in LibreOffice Writer, printed by Tapsel as a user does it: Writer, with a
 # fresh user profile (no first-start dialog), shows tests/data/office-document.fodt (a 24 pt
-# Heading 1, a bold red phrase, an italic phrase, a list, a link, an 18 pt phrase, a table);
-# Ctrl+A, then Ctrl+Alt+P. Writer offers its text as text/plain;charset=utf-8 and its styles as
-# text/html with a style sheet. The PDF holds every word, table cells included, the heading is
-# printed clearly larger than the body (pdftotext -bbox), the rendered page shows red, bold and
-# italic fonts are used, and the body is in the document's own family (named only by the RTF
-# Writer offers too). Skipped with a line saying so when Writer is not installed.
+# Heading 1, a bold red phrase, an italic phrase, lists, a link, an 18 pt phrase, a table, a
+# paragraph style of its own); Ctrl+A, then Ctrl+Alt+P. Writer offers its text as
+# text/plain;charset=utf-8 and its styles as text/html with a style sheet. The PDF holds every
+# word, table cells included, the heading is printed clearly larger than the body (pdftotext
+# -bbox), the rendered page shows red, bold and italic fonts are used, and the body is in the
+# document's own family (named only by the RTF Writer offers too). Skipped with a line saying
+# so when Writer is not installed.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
@@ -76,7 +77,9 @@ check_styled_print writer Harbour ferry 'Harbour news today' \
     'The ferry leaves at nine sharp tomorrow morning.' \
     'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
     'Second item with a timetable link' 'Please queue at gate two for the large notice board.' \
-    'Departure' 'nine sharp' 'Arrival' 'half past ten' 'The end of the news.'
+    'Departure' 'nine sharp' 'Arrival' 'half past ten' 'Mind the gap when boarding.' \
+    'Buy a ticket at the kiosk' 'Look for the bright sign and the faint words below it.' \
+    'The end of the news.'
 # Writer's HTML leaves the document's own family out; its RTF names it.
 if fc-list | grep -q 'Liberation Serif'; then
     grep -q 'LiberationSerif' "$tmp/writer.fonts" \
