@@ -541,6 +541,10 @@ TEST(RichTextStyles, RtfNamesTheDocumentsOwnFamily)
         {"default font not in the table", R"({\rtf1\deff3{\fonttbl{\f0\froman Times;}}})", ""},
         {"cut short", R"({\rtf1\deff0{\fonttbl{\f0\froman Unfinis)", "\"Unfinis\", serif"},
         {"empty", "", ""},
+        {"a name longer than any font's",
+         R"({\rtf1\deff0{\fonttbl{\f0\froman )" + QByteArray(2000, 'x') +
+             QByteArray(R"(\'e9)").repeated(1000) + ";}}}",
+         "\"" + QString(256, 'x') + "\", serif"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1256,7 +1256,7 @@ QString rtfDefaultFamily(QByteArrayView rtf)
             const int code = rtf.sliced(i + 2, qMin<qsizetype>(2, rtf.size() - i - 2))
                                  .toByteArray()
                                  .toInt(&ok, 16);
-            if (ok)
+            if (ok && name.size() < 256)
                 name.append(QChar(char16_t(code)));
             i += 4;
         } else if (c == '\\') {
