@@ -68,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     plain.replace(QChar('\n'), QChar('\r'));
 
     checkRecord(richtext::stylesFor(plain, html), plain.size());
+    // The same bytes as the RTF LibreOffice offers along with its HTML.
+    const QString own = richtext::rtfDefaultFamily(bytes);
+    check(own.size() <= 300, "a family list of one name and its kind");
+    checkRecord(richtext::stylesFor(plain, html, own), plain.size());
 
     const QString rich = richtext::parseHtml(html).text;
     const QList<qsizetype> match = richtext::align(plain, rich);

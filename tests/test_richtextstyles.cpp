@@ -30,9 +30,12 @@ QString asClipboardText(QString text)
 }
 
 // The run that styles the first character of word in text.
-std::optional<styl::Run> runAt(const QByteArray &record, const QString &text, const QString &word)
+std::optional<styl::Run> runAt(const QByteArray &record, const QString &text, const QString &word,
+                               int nth = 1)
 {
-    const qsizetype at = text.indexOf(word);
+    qsizetype at = text.indexOf(word);
+    while (at >= 0 && --nth > 0)
+        at = text.indexOf(word, at + 1);
     if (at < 0)
         return std::nullopt;
     const QList<styl::Run> runs = styl::decode(record, text.size());
@@ -51,10 +54,11 @@ struct Look {
     QRgb color;
 };
 
-void expectLook(const QByteArray &record, const QString &text, const QString &word, const Look &l)
+void expectLook(const QByteArray &record, const QString &text, const QString &word, const Look &l,
+                int nth = 1)
 {
     SCOPED_TRACE(word.toStdString());
-    const auto r = runAt(record, text, word);
+    const auto r = runAt(record, text, word, nth);
     ASSERT_TRUE(r.has_value()) << "no run for the word";
     EXPECT_EQ(r->size, l.size);
     EXPECT_EQ(bool(r->face & styl::Bold), l.bold);
@@ -95,8 +99,12 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
     struct Word {
         const char *word;
         Look look;
+        int nth = 1; // which occurrence of the word
     };
     const Look body{12, false, false, false, kBlack};
+    const Look boldRed{12, true, false, false, kRed};
+    const Look italic{12, false, true, false, kBlack};
+    const Look underlined{12, false, false, true, kBlack};
     struct Case {
         const char *fixture;
         QList<Word> words;
@@ -104,33 +112,90 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
         {"chromium-156",
          {{"Harbour", {30, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
+          {"nine sharp", boldRed},
           {"tomorrow", body},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"umbrella", italic},
           {"First", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
+        // Its text starts with a blank line: a body line, not one as tall as the heading.
         {"firefox-esr-153",
-         {{"Harbour", {30, true, false, false, kBlack}},
+         {{"\rHarbour", body},
+          {"Harbour", {30, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
+          {"nine sharp", boldRed},
           {"tomorrow", body},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"umbrella", italic},
           {"Second", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
         {"qt-6.4.2-qtextedit",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"nine sharp", boldRed},
+          {"umbrella", italic},
           {"First", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xff)}}}},
-        {"libreoffice-handwritten",
+        // A document with a Heading 1 of 24 pt, a table, an 18 pt phrase, a paragraph style of
+        // its own, a numbered list, a font, a superscript, a highlight and grey words; its
+        // HTML has a style sheet of class rules, <font> tags and a NUL at the end.
+        {"libreoffice-writer-7.4",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
-          {"nine sharp", {12, true, false, false, kRed}},
-          {"umbrella", {12, false, true, false, kBlack}},
+          {"nine sharp", boldRed},
+          {"tomorrow", body},
+          {"umbrella", italic},
           {"First", body},
-          {"timetable", {12, false, false, true, qRgb(0, 0, 0x80)}}}},
+          {"Second", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0x80)}},
+          {"queue", underlined},
+          {"large notice", {18, false, false, false, kBlack}},
+          {"board", body},
+          {"Departure", body},
+          {"nine", boldRed, 2},
+          {"sharp", body, 2},
+          {"half past", body},
+          {"ten", italic},
+          {"Mind the gap", {14, false, true, false, qRgb(0, 0, 0xff)}},
+          {"Buy", body},
+          {"kiosk", body},
+          {"nd deck", {10, false, false, false, kBlack}},
+          {" deck", body},
+          {"bright", body},
+          {"faint words", {12, false, false, false, qRgb(0x80, 0x80, 0x80)}},
+          {"end of the news", body}}},
+        // A message shown in its own window, and one in the compose window.
+        {"thunderbird-153-message",
+         {{"\rHarbour", body},
+          {"Harbour", {24, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", boldRed},
+          {"umbrella", italic},
+          {"First", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}},
+          {"queue", underlined},
+          {"large notice", {18, false, false, false, kBlack}},
+          {"board", body}}},
+        // A plain-text message: Thunderbird's fixed font at 12 px, *bold*, /italic/ and
+        // _underline_ in its own markup (underline from its own style sheet), a quote in colour.
+        {"thunderbird-153-plain",
+         {{"Harbour", {9, false, false, false, kBlack}},
+          {"*nine sharp*", {9, true, false, false, kBlack}},
+          {"tomorrow", {9, false, false, false, kBlack}},
+          {"umbrella", {9, false, true, false, kBlack}},
+          {"queue", {9, false, false, true, kBlack}},
+          {" at gate", {9, false, false, false, kBlack}},
+          {"https", {9, false, false, true, qRgb(0, 0, 0xee)}},
+          {"Is the ferry", {9, false, false, false, qRgb(0, 0x7c, 0xff)}},
+          {"The harbour office", {9, false, false, false, kBlack}}}},
+        {"thunderbird-153-compose",
+         {{"Harbour", {24, true, false, false, kBlack}},
+          {"ferry", body},
+          {"nine sharp", boldRed},
+          {"umbrella", italic},
+          {"Second", body},
+          {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}},
+          {"queue", underlined},
+          {"large notice", {18, false, false, false, kBlack}},
+          {"board", body}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -139,7 +204,7 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
         const QByteArray record = richtext::stylesFor(text, html);
         expectSound(record, text.size());
         for (const Word &w : c.words)
-            expectLook(record, text, QString::fromUtf8(w.word), w.look);
+            expectLook(record, text, QString::fromUtf8(w.word), w.look, w.nth);
     }
 }
 
@@ -271,6 +336,8 @@ TEST(RichTextStyles, FontFamilyListsPickAnInstalledFamilyOrAGenericOne)
         {"generic monospace", "NoSuchFont, monospace", "Courier"},
         {"generic serif", "serif", "Times"},
         {"a known family of another system", "Arial", "Helvetica"},
+        {"LibreOffice's Calibri twin where it is missing", "Carlito", "Helvetica"},
+        {"LibreOffice's Cambria twin where it is missing", "Caladea", "Times"},
         {"classic name", "Courier", "Courier"},
         {"a mail reader's fixed font", "-moz-fixed", "Courier"},
         {"nothing usable keeps the document's", "NoSuchFont, AnotherOne", "System"},
@@ -373,9 +440,11 @@ TEST(RichTextStyles, RunsFollowTheirCharactersAcrossDifferences)
     // differs: every styled word keeps its style.
     const QString html = QStringLiteral(
         "<h1 style=\"font-size:32px\">Title</h1><p>plain <b>bold</b> text</p>"
-        "<ul><li>item <i>one</i></li><li>colour <span style=\"color:red\">red</span></li></ul>");
-    const QString plain = QString::fromUtf8(
-        "Title\r\rplain bold text\r\r\xe2\x80\xa2 item one\r\xe2\x80\xa2 color red\r");
+        "<ul><li>item <i>one</i></li><li>colour <span style=\"color:red\">red</span> too</li></ul>"
+        "<h2>Next</h2><p>end</p>");
+    const QString plain =
+        QString::fromUtf8("Title\r\rplain bold text\r\r\xe2\x80\xa2 item one\r\xe2\x80\xa2 "
+                          "color red too\r\rNext\r\rend\r");
     const QByteArray record = richtext::stylesFor(plain, html);
     expectSound(record, plain.size());
     expectLook(record, plain, "Title", {24, true, false, false, kBlack});
@@ -384,8 +453,15 @@ TEST(RichTextStyles, RunsFollowTheirCharactersAcrossDifferences)
     expectLook(record, plain, " text", {12, false, false, false, kBlack});
     expectLook(record, plain, "one", {12, false, true, false, kBlack});
     expectLook(record, plain, "red", {12, false, false, false, kRed});
-    // The blank line after the title is a body line, not a title-sized one.
+    expectLook(record, plain, "Next", {18, true, false, false, kBlack});
+    // The blank lines after the title and before the next heading are body lines, not
+    // heading-sized ones; a bullet goes with its line.
     expectLook(record, plain, "\r\rplain", {12, false, false, false, kBlack});
+    expectLook(record, plain, "\rplain", {12, false, false, false, kBlack});
+    expectLook(record, plain, "\r\rNext", {12, false, false, false, kBlack});
+    expectLook(record, plain, "\rNext", {12, false, false, false, kBlack});
+    expectLook(record, plain, QString::fromUtf8("\xe2\x80\xa2 item"),
+               {12, false, false, false, kBlack});
 }
 
 TEST(RichTextStyles, NoStylesWhenTheRichTextIsNotThisText)
@@ -441,4 +517,60 @@ TEST(RichTextStyles, MoreThanTheRecordHoldsKeepsTheFirstRunsAndTheTextWhole)
     const QByteArray record = richtext::stylesFor(plain, html);
     expectSound(record, plain.size());
     EXPECT_EQ(styl::decode(record, plain.size()).size(), styl::kMaxRuns);
+}
+
+TEST(RichTextStyles, RtfNamesTheDocumentsOwnFamily)
+{
+    QFile real(QStringLiteral(TAPSEL_TEST_DATA "/libreoffice-writer-7.4.rtf"));
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    struct Case {
+        const char *name;
+        QByteArray rtf;
+        QString expected;
+    } cases[] = {
+        {"Writer's own", real.readAll(), "\"Liberation Serif\", serif"},
+        {"alternative name and charset left out",
+         R"({\rtf1\ansi\deff1{\fonttbl{\f0\froman Times;}{\f1\fswiss\fcharset0 Liberation Sans{\*\falt Arial};}}})",
+         "\"Liberation Sans\", sans-serif"},
+        {"f10, not f1", R"({\rtf1\deff10{\fonttbl{\f1\fmodern One;}{\f10\fmodern Ten;}}})",
+         "\"Ten\", monospace"},
+        {"escaped character, no kind", R"({\rtf1\deff0{\fonttbl{\f0\fnil Caf\'e9 Sans;}}})",
+         QString::fromUtf8("\"Caf\xc3\xa9 Sans\"")},
+        {"no default font", R"({\rtf1\ansi{\fonttbl{\f0\froman Times;}}})", ""},
+        {"no font table", R"({\rtf1\deff0 text})", ""},
+        {"default font not in the table", R"({\rtf1\deff3{\fonttbl{\f0\froman Times;}}})", ""},
+        {"cut short", R"({\rtf1\deff0{\fonttbl{\f0\froman Unfinis)", "\"Unfinis\", serif"},
+        {"empty", "", ""},
+        {"a name longer than any font's",
+         R"({\rtf1\deff0{\fonttbl{\f0\froman )" + QByteArray(2000, 'x') +
+             QByteArray(R"(\'e9)").repeated(1000) + ";}}}",
+         "\"" + QString(256, 'x') + "\", serif"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(richtext::rtfDefaultFamily(c.rtf), c.expected);
+    }
+}
+
+TEST(RichTextStyles, WritersBodyTakesTheFamilyItsRtfNames)
+{
+    const QString text = asClipboardText(readData("libreoffice-writer-7.4.txt"));
+    const QString html = readData("libreoffice-writer-7.4.html");
+    EXPECT_TRUE(richtext::fromLibreOffice(html));
+    EXPECT_FALSE(richtext::fromLibreOffice(readData("chromium-156.html")));
+    const bool installed = QFontDatabase::families().contains("Liberation Serif") &&
+                           QFontDatabase::families().contains("Liberation Sans");
+    const QByteArray record = richtext::stylesFor(text, html, "\"Liberation Serif\", serif");
+    auto family = [&](const char *word) {
+        const auto r = runAt(record, text, word);
+        return r ? styl::familyName(r->family) : QString();
+    };
+    EXPECT_EQ(family("ferry"), installed ? "Liberation Serif" : "Times");
+    EXPECT_EQ(family("nine sharp"), installed ? "Liberation Serif" : "Times");
+    EXPECT_EQ(family("Departure"), installed ? "Liberation Serif" : "Times");
+    EXPECT_EQ(family("Harbour"), installed ? "Liberation Sans" : "Helvetica"); // its own rule
+    // Without the RTF the body is in the document's own family, as before.
+    const auto plain = runAt(richtext::stylesFor(text, html), text, "ferry");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->family, 0);
 }

@@ -294,18 +294,42 @@ std::optional<qint16> alwaysThere(const QString &name)
     return lookUp(known, name);
 }
 
-// Families of other systems, by their kind, for a list that names nothing found here.
+// Families of other systems, and LibreOffice's own with their metric twins, by their kind,
+// for a list that names nothing found here.
 std::optional<qint16> familyKind(const QString &name)
 {
-    static const QHash<QString, qint16> known{
-        {"times new roman", kTimes},  {"georgia", kTimes},           {"cambria", kTimes},
-        {"garamond", kTimes},         {"palatino", kTimes},          {"palatino linotype", kTimes},
-        {"book antiqua", kTimes},     {"arial", kHelvetica},         {"helvetica neue", kHelvetica},
-        {"verdana", kHelvetica},      {"tahoma", kHelvetica},        {"segoe ui", kHelvetica},
-        {"calibri", kHelvetica},      {"roboto", kHelvetica},        {"open sans", kHelvetica},
-        {"trebuchet ms", kHelvetica}, {"lucida grande", kHelvetica}, {"courier new", kCourier},
-        {"consolas", kCourier},       {"menlo", kCourier},           {"lucida console", kCourier},
-        {"sfmono-regular", kCourier}, {"source code pro", kCourier}};
+    static const QHash<QString, qint16> known{{"times new roman", kTimes},
+                                              {"georgia", kTimes},
+                                              {"cambria", kTimes},
+                                              {"garamond", kTimes},
+                                              {"palatino", kTimes},
+                                              {"palatino linotype", kTimes},
+                                              {"book antiqua", kTimes},
+                                              {"arial", kHelvetica},
+                                              {"helvetica neue", kHelvetica},
+                                              {"verdana", kHelvetica},
+                                              {"tahoma", kHelvetica},
+                                              {"segoe ui", kHelvetica},
+                                              {"calibri", kHelvetica},
+                                              {"roboto", kHelvetica},
+                                              {"open sans", kHelvetica},
+                                              {"trebuchet ms", kHelvetica},
+                                              {"lucida grande", kHelvetica},
+                                              {"courier new", kCourier},
+                                              {"consolas", kCourier},
+                                              {"menlo", kCourier},
+                                              {"lucida console", kCourier},
+                                              {"sfmono-regular", kCourier},
+                                              {"source code pro", kCourier},
+                                              {"liberation serif", kTimes},
+                                              {"liberation sans", kHelvetica},
+                                              {"liberation sans narrow", kHelvetica},
+                                              {"liberation mono", kCourier},
+                                              {"caladea", kTimes},
+                                              {"carlito", kHelvetica},
+                                              {"dejavu serif", kTimes},
+                                              {"dejavu sans", kHelvetica},
+                                              {"dejavu sans mono", kCourier}};
     return lookUp(known, name);
 }
 
@@ -463,6 +487,16 @@ QList<Declaration> declarations(QStringView css)
     return out;
 }
 
+// Classes a mail reader styles from its own style sheet, which its clipboard HTML leaves out:
+// Thunderbird marks _underlined_ words of a plain-text message so.
+const QHash<QString, QList<Declaration>> &readerClasses()
+{
+    static const QHash<QString, QList<Declaration>> classes{
+        {QStringLiteral("moz-txt-underscore"),
+         {{QStringLiteral("text-decoration"), QStringLiteral("underline")}}}};
+    return classes;
+}
+
 struct Tag {
     QString name;                                  // lower case
     QList<std::pair<QString, QString>> attributes; // names in lower case, values decoded
@@ -596,9 +630,13 @@ unsigned tagKind(quint64 hash)
 
 class Parser {
 public:
-    explicit Parser(QStringView html) : html_(html)
+    Parser(QStringView html, const QString &ownFamily) : html_(html)
     {
-        out_.styles.append(TextStyle{});
+        TextStyle own;
+        if (!ownFamily.isEmpty())
+            if (const auto f = families_.resolve(ownFamily))
+                own.family = *f;
+        out_.styles.append(own);
         styleIds_.insert(out_.styles[0], 0);
     }
 
@@ -892,9 +930,13 @@ private:
             for (const Declaration &d : decls)
                 declare(d, parent, s, &ownUnderline, &decorationSet, hide);
         };
+        const QString classes = tag.attribute("class");
+        for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts))
+            if (const auto it = readerClasses().constFind(c.toString().toLower());
+                it != readerClasses().constEnd())
+                apply(*it);
         if (!rules_.isEmpty()) {
             apply(rules_.value(name));
-            const QString classes = tag.attribute("class");
             for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts)) {
                 const QString cls = c.toString().toLower();
                 apply(rules_.value(u'.' + cls));
@@ -1157,16 +1199,104 @@ QColor printedColor(QRgb color)
     return QColor::fromHsvF(h < 0 ? 0 : h, s, val);
 }
 
-StyledText parseHtml(const QString &html)
+StyledText parseHtml(const QString &html, const QString &ownFamily)
 {
-    return Parser(QStringView(html).first(qMin(html.size(), kMaxRichText))).run();
+    return Parser(QStringView(html).first(qMin(html.size(), kMaxRichText)), ownFamily).run();
 }
 
-QByteArray stylesFor(const QString &plainText, const QString &richText)
+bool fromLibreOffice(QStringView html)
+{
+    const QStringView head = html.first(qMin<qsizetype>(html.size(), 4096));
+    return head.contains(u"content=\"LibreOffice", Qt::CaseInsensitive) ||
+           head.contains(u"content=\"OpenOffice", Qt::CaseInsensitive);
+}
+
+QString rtfDefaultFamily(QByteArrayView rtf)
+{
+    rtf = rtf.first(qMin<qsizetype>(rtf.size(), 64 * 1024)); // the font table is at the head
+    const qsizetype deff = rtf.indexOf("\\deff");
+    if (deff < 0)
+        return {};
+    qsizetype k = deff + 5;
+    const qsizetype digits = k;
+    while (k < rtf.size() && k - digits < 6 && rtf[k] >= '0' && rtf[k] <= '9')
+        ++k;
+    if (k == digits || (k < rtf.size() && rtf[k] >= '0' && rtf[k] <= '9'))
+        return {};
+    const QByteArray entry = "{\\f" + rtf.sliced(digits, k - digits).toByteArray();
+    const qsizetype table = rtf.indexOf("{\\fonttbl");
+    if (table < 0)
+        return {};
+    qsizetype at = table;
+    for (;;) {
+        at = rtf.indexOf(entry, at + 1);
+        if (at < 0)
+            return {};
+        const qsizetype after = at + entry.size();
+        if (after < rtf.size() && !(rtf[after] >= '0' && rtf[after] <= '9'))
+            break;
+    }
+    // The entry: control words (its kind among them), groups such as {\*\falt ...}, the name
+    // and a semicolon.
+    QString name, generic;
+    qsizetype i = at + entry.size();
+    while (i < rtf.size() && rtf[i] != ';' && rtf[i] != '}') {
+        const char c = rtf[i];
+        if (c == '{') {
+            int depth = 0;
+            for (; i < rtf.size(); ++i) {
+                if (rtf[i] == '{')
+                    ++depth;
+                else if (rtf[i] == '}' && --depth == 0)
+                    break;
+            }
+            ++i;
+        } else if (c == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\'') {
+            bool ok = false;
+            const int code = rtf.sliced(i + 2, qMin<qsizetype>(2, rtf.size() - i - 2))
+                                 .toByteArray()
+                                 .toInt(&ok, 16);
+            if (ok && name.size() < 256)
+                name.append(QChar(char16_t(code)));
+            i += 4;
+        } else if (c == '\\') {
+            const qsizetype word = ++i;
+            while (i < rtf.size() && ((rtf[i] >= 'a' && rtf[i] <= 'z') || rtf[i] == '-' ||
+                                      (rtf[i] >= '0' && rtf[i] <= '9')))
+                ++i;
+            if (i == word) { // a control symbol: \~, \*, ...
+                i += i < rtf.size() ? 1 : 0;
+                continue;
+            }
+            const QByteArrayView w = rtf.sliced(word, i - word);
+            if (w == "froman")
+                generic = QStringLiteral("serif");
+            else if (w == "fswiss")
+                generic = QStringLiteral("sans-serif");
+            else if (w == "fmodern")
+                generic = QStringLiteral("monospace");
+            if (i < rtf.size() && rtf[i] == ' ')
+                ++i;
+        } else {
+            if (c != '"' && c != '\r' && c != '\n' && name.size() < 256)
+                name.append(QChar::fromLatin1(c));
+            ++i;
+        }
+    }
+    name = name.trimmed();
+    QStringList families;
+    if (!name.isEmpty())
+        families.append(u'"' + name + u'"');
+    if (!generic.isEmpty())
+        families.append(generic);
+    return families.join(QLatin1String(", "));
+}
+
+QByteArray stylesFor(const QString &plainText, const QString &richText, const QString &ownFamily)
 {
     if (plainText.isEmpty() || richText.isEmpty() || richText.size() > kMaxRichText)
         return {};
-    const StyledText rich = parseHtml(richText);
+    const StyledText rich = parseHtml(richText, ownFamily);
     if (rich.text.isEmpty())
         return {};
     const QList<qsizetype> match = align(plainText, rich.text);
@@ -1185,6 +1315,16 @@ QByteArray stylesFor(const QString &plainText, const QString &richText)
     }
     if (matched == 0 || matched * 2 < visible)
         return {};
+    // A line break goes with the smaller of the lines around it: a blank line before a
+    // heading, or after one, is a body line. What follows the last break on the new line
+    // goes with that line.
+    auto smaller = [&rich](qint32 a, qint32 b) {
+        if (a < 0)
+            return b;
+        if (b < 0)
+            return a;
+        return rich.styles[a].points < rich.styles[b].points ? a : b;
+    };
     qsizetype k = 0, prevMatch = -1;
     while (k < n) {
         if (match[k] >= 0) {
@@ -1193,28 +1333,46 @@ QByteArray stylesFor(const QString &plainText, const QString &richText)
         }
         qsizetype end = k;
         bool allSpace = true;
-        qsizetype firstBreak = -1;
+        qsizetype firstBreak = -1, lastBreak = -1;
         while (end < n && match[end] < 0) {
             const char16_t c = plainText[end].unicode();
             allSpace = allSpace && ignorable(c);
-            if (isBreak(c) && firstBreak < 0)
-                firstBreak = end;
+            if (isBreak(c)) {
+                if (firstBreak < 0)
+                    firstBreak = end;
+                lastBreak = end;
+            }
             ++end;
         }
-        const qint32 before = prevMatch >= 0 ? style[prevMatch] : -1;
         const qint32 after = end < n ? style[end] : -1;
+        // Before the first matched character: the style of the rich text's own white space
+        // in front of it (a leading blank line is not part of the heading that follows).
+        qint32 before = prevMatch >= 0 ? style[prevMatch] : -1;
+        if (before < 0 && firstBreak >= 0 && end < n) {
+            before = 0;
+            for (qsizetype q = match[end] - 1; q >= 0 && q >= match[end] - 64; --q)
+                if (ignorable(rich.text[q].unicode())) {
+                    before = rich.styleOf[q];
+                    break;
+                }
+        }
         qint32 between = -1; // the style of the rich text's own white space here, if any
-        if (allSpace && firstBreak < 0 && before >= 0 && after >= 0) {
+        if (allSpace && firstBreak < 0 && prevMatch >= 0 && after >= 0) {
             for (qsizetype q = match[prevMatch] + 1; q < match[end]; ++q)
                 if (ignorable(rich.text[q].unicode())) {
                     between = rich.styleOf[q];
                     break;
                 }
         }
+        const qint32 breaks = smaller(before, after);
         for (qsizetype q = k; q < end; ++q) {
-            // A line break and what follows it on the new line go with the next line.
-            const bool next = firstBreak >= 0 && q >= firstBreak;
-            qint32 s = between >= 0 ? between : next ? after : before;
+            qint32 s = before;
+            if (between >= 0)
+                s = between;
+            else if (firstBreak >= 0 && q > lastBreak)
+                s = after;
+            else if (firstBreak >= 0 && q >= firstBreak)
+                s = breaks;
             style[q] = s >= 0 ? s : (before >= 0 ? before : after);
         }
         k = end;

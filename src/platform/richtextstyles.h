@@ -37,9 +37,21 @@ struct StyledText {
 // The "styl" record for plainText (CR line breaks) from the rich text offered with it; empty
 // when the rich text holds no text, or not this text (when fewer than half of the plain
 // text's visible characters find their counterpart).
-QByteArray stylesFor(const QString &plainText, const QString &richText);
+// ownFamily, a CSS family list, is the document's own family where the rich text leaves it
+// out (LibreOffice's, see rtfDefaultFamily).
+QByteArray stylesFor(const QString &plainText, const QString &richText,
+                     const QString &ownFamily = {});
 
-StyledText parseHtml(const QString &html);
+StyledText parseHtml(const QString &html, const QString &ownFamily = {});
+
+// Whether LibreOffice wrote this HTML. Its HTML leaves the document's own font family out;
+// the RTF it offers along with it names it.
+bool fromLibreOffice(QStringView html);
+
+// The default font of an RTF document (\deffN and its entry in the font table) as a CSS
+// family list, its kind as the generic family: "\"Liberation Serif\", serif". Empty when the
+// RTF does not say.
+QString rtfDefaultFamily(QByteArrayView rtf);
 
 // For each character of plain, the index of the same character in rich, or -1 for white
 // space and for characters rich does not have. Matches keep their order. Near-linear: it

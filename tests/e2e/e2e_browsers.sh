@@ -83,50 +83,6 @@ EOF
     sleep 0.5
 }
 
-# Height of the first word that is exactly WORD, from pdftotext -bbox.
-word_height() {
-    awk -v w="$1" '
-        /<word / && $0 ~ ">" w "</word>" {
-            match($0, /yMin="[0-9.]+"/); ymin = substr($0, RSTART + 6, RLENGTH - 7)
-            match($0, /yMax="[0-9.]+"/); ymax = substr($0, RSTART + 6, RLENGTH - 7)
-            print ymax - ymin; exit
-        }' "$2"
-}
-
-check_styled_print() { # NAME
-    local name=$1 text
-    text=$(pdf_text 90)
-    cp "$TAPSEL_PDF_OUT" "$tmp/$name.pdf"
-    e2e_log "$name printed: $(tr -s ' \n' ' ' <<<"$text")"
-    for words in 'Harbour news today' 'The ferry leaves at nine sharp tomorrow morning.' \
-        'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
-        'Second item with a timetable link'; do
-        grep -qF -- "$words" <<<"$(tr -s ' \n' ' ' <<<"$text")" || e2e_fail "$name: '$words' missing"
-    done
-
-    pdftotext -bbox "$tmp/$name.pdf" "$tmp/$name.bbox.html"
-    local heading body
-    heading=$(word_height Harbour "$tmp/$name.bbox.html")
-    body=$(word_height ferry "$tmp/$name.bbox.html")
-    [ -n "$heading" ] && [ -n "$body" ] || e2e_fail "$name: words not found in the boxes"
-    awk -v h="$heading" -v b="$body" 'BEGIN { exit !(h >= 1.8 * b) }' \
-        || e2e_fail "$name: the heading ($heading) is not clearly larger than the body ($body)"
-    e2e_log "$name: heading $heading high, body $body"
-
-    pdftoppm -r 60 -f 1 -l 1 -png "$tmp/$name.pdf" "$tmp/$name-page"
-    local png red
-    png=$(ls "$tmp/$name-page"*.png | head -n 1)
-    red=$(convert "$png" -fuzz 30% -fill black +opaque red -fill white -opaque red \
-        -format '%[fx:int(mean*w*h+0.5)]' info:)
-    [ "$red" -ge 20 ] || e2e_fail "$name: no red on the page ($red red pixels)"
-    e2e_log "$name: $red red pixels"
-
-    pdffonts "$tmp/$name.pdf" >"$tmp/$name.fonts"
-    grep -qi 'bold' "$tmp/$name.fonts" || e2e_fail "$name: no bold font: $(cat "$tmp/$name.fonts")"
-    grep -qiE 'italic|oblique' "$tmp/$name.fonts" \
-        || e2e_fail "$name: no italic font: $(cat "$tmp/$name.fonts")"
-}
-
 ran=0
 for browser in chromium firefox; do
     binary=$browser
@@ -138,7 +94,10 @@ for browser in chromium firefox; do
     start_browser "$browser" "$tmp/profile-$browser"
     clear_pdf
     xdotool key ctrl+alt+p
-    check_styled_print "$browser"
+    check_styled_print "$browser" Harbour ferry 'Harbour news today' \
+        'The ferry leaves at nine sharp tomorrow morning.' \
+        'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
+        'Second item with a timetable link'
     stop_browser
     e2e_log "$browser: printed with its heading, red, bold and italic"
     ran=$((ran + 1))

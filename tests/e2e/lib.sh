@@ -125,3 +125,50 @@ no_pdf() {
 
 # A screenshot of the whole screen, as PNG.
 screenshot() { import -window root "$1" 2>/dev/null || xwd -root -silent | convert xwd:- "$1"; }
+
+# Height of the first word that is exactly WORD, from pdftotext -bbox.
+word_height() { # WORD BBOX_FILE
+    awk -v w="$1" '
+        /<word / && $0 ~ ">" w "</word>" {
+            match($0, /yMin="[0-9.]+"/); ymin = substr($0, RSTART + 6, RLENGTH - 7)
+            match($0, /yMax="[0-9.]+"/); ymax = substr($0, RSTART + 6, RLENGTH - 7)
+            print ymax - ymin; exit
+        }' "$2"
+}
+
+# Checks the printed PDF of a styled selection: it holds every LINE (white space squeezed),
+# HEADING_WORD is printed clearly larger than BODY_WORD, the page shows red, and bold and
+# italic fonts are used. Keeps NAME.pdf and what it measured in $TAPSEL_E2E_TMP.
+check_styled_print() { # NAME HEADING_WORD BODY_WORD LINE...
+    local name=$1 heading_word=$2 body_word=$3 tmp=$TAPSEL_E2E_TMP text flat line
+    shift 3
+    text=$(pdf_text 90)
+    cp "$TAPSEL_PDF_OUT" "$tmp/$name.pdf"
+    flat=$(tr -s ' \n' ' ' <<<"$text")
+    e2e_log "$name printed: $flat"
+    for line in "$@"; do
+        grep -qF -- "$line" <<<"$flat" || e2e_fail "$name: '$line' missing"
+    done
+
+    pdftotext -bbox "$tmp/$name.pdf" "$tmp/$name.bbox.html"
+    local heading body
+    heading=$(word_height "$heading_word" "$tmp/$name.bbox.html")
+    body=$(word_height "$body_word" "$tmp/$name.bbox.html")
+    [ -n "$heading" ] && [ -n "$body" ] || e2e_fail "$name: words not found in the boxes"
+    awk -v h="$heading" -v b="$body" 'BEGIN { exit !(h >= 1.8 * b) }' \
+        || e2e_fail "$name: the heading ($heading) is not clearly larger than the body ($body)"
+    e2e_log "$name: heading $heading high, body $body"
+
+    pdftoppm -r 60 -f 1 -l 1 -png "$tmp/$name.pdf" "$tmp/$name-page"
+    local png red
+    png=$(ls "$tmp/$name-page"*.png | head -n 1)
+    red=$(convert "$png" -fuzz 30% -fill black +opaque red -fill white -opaque red \
+        -format '%[fx:int(mean*w*h+0.5)]' info:)
+    [ "$red" -ge 20 ] || e2e_fail "$name: no red on the page ($red red pixels)"
+    e2e_log "$name: $red red pixels"
+
+    pdffonts "$tmp/$name.pdf" >"$tmp/$name.fonts"
+    grep -qi 'bold' "$tmp/$name.fonts" || e2e_fail "$name: no bold font: $(cat "$tmp/$name.fonts")"
+    grep -qiE 'italic|oblique' "$tmp/$name.fonts" \
+        || e2e_fail "$name: no italic font: $(cat "$tmp/$name.fonts")"
+}

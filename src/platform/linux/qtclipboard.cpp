@@ -27,6 +27,7 @@ const QString kPlain = QStringLiteral("text/plain");
 const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kHtml = QStringLiteral("text/html");
 const QString kQtRichText = QStringLiteral("application/x-qt-richtext");
+const QString kRtf = QStringLiteral("text/rtf");
 const QString kPng = QStringLiteral("image/png");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 
@@ -419,7 +420,8 @@ QString QtClipboard::text()
 QByteArray QtClipboard::styl()
 {
     QByteArray html;
-    switch (source()) {
+    const Source from = source();
+    switch (from) {
     case Source::Empty:
         return {};
     case Source::Qt:
@@ -435,7 +437,19 @@ QByteArray QtClipboard::styl()
     }
     if (html.isEmpty())
         return {};
-    return richtext::stylesFor(text(), decodeHtml(html));
+    const QString page = decodeHtml(html);
+    QString ownFamily;
+    if (richtext::fromLibreOffice(page)) {
+        QByteArray rtf;
+        if (from == Source::Qt) {
+            if (const QMimeData *md = qtData())
+                rtf = md->data(kRtf);
+        } else {
+            rtf = xData({kRtf}).value_or(QByteArray());
+        }
+        ownFamily = richtext::rtfDefaultFamily(rtf);
+    }
+    return richtext::stylesFor(text(), page, ownFamily);
 }
 
 ClipboardContents QtClipboard::contents()

@@ -105,7 +105,12 @@ QByteArray WaylandClipboard::styl()
         const auto html = read(Selection::Clipboard, t);
         if (!html || html->isEmpty())
             continue;
-        return richtext::stylesFor(text(), decodeHtml(*html));
+        const QString page = decodeHtml(*html);
+        QString ownFamily;
+        if (richtext::fromLibreOffice(page) && types.contains(QStringLiteral("text/rtf")))
+            if (const auto rtf = read(Selection::Clipboard, QStringLiteral("text/rtf")))
+                ownFamily = richtext::rtfDefaultFamily(*rtf);
+        return richtext::stylesFor(text(), page, ownFamily);
     }
     return {};
 }
