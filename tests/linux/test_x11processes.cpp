@@ -232,16 +232,19 @@ TEST_F(X11ProcessesTest, TerminalGetsNoInterruptAndItsSelectionIsCopied)
 
 // In a Wayland session no X11 window in front means a native program is: no posted key reaches
 // it, and it may be a terminal. What is selected (PRIMARY, which mutter hands over to X11)
-// is the copy. Outside Wayland, nothing in front has nothing to copy.
+// is the copy, with its HTML so that a browser's styles print. Outside Wayland, nothing in
+// front has nothing to copy.
 TEST_F(X11ProcessesTest, NoX11WindowInFrontOfAWaylandSessionCopiesWhatIsSelected)
 {
     const struct {
         const char *name;
         const char *waylandDisplay; // nullptr: not a Wayland session
         QString copied;
+        QByteArray html;
     } cases[] = {
-        {"a Wayland session", "wayland-test", QStringLiteral("words selected natively")},
-        {"an X11 session", nullptr, QStringLiteral("marker")},
+        {"a Wayland session", "wayland-test", QStringLiteral("words selected natively"),
+         "<b>words</b> selected natively"},
+        {"an X11 session", nullptr, QStringLiteral("marker"), {}},
     };
     struct RestoreSession {
         QByteArray display = qgetenv("WAYLAND_DISPLAY");
@@ -253,12 +256,19 @@ TEST_F(X11ProcessesTest, NoX11WindowInFrontOfAWaylandSessionCopiesWhatIsSelected
         }
     } restore;
     // The selection of a program without an X11 window, as mutter's is.
+    QFile text(dir.filePath(QStringLiteral("primary.txt")));
+    QFile html(dir.filePath(QStringLiteral("primary.html")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly) && html.open(QIODevice::WriteOnly));
+    text.write("words selected natively");
+    html.write(cases[0].html);
+    text.close();
+    html.close();
     QProcess owner;
-    owner.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-i"),
-                                          QStringLiteral("-selection"), QStringLiteral("primary")});
+    owner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/clipboard_owner"),
+                {QStringLiteral("--selection"), QStringLiteral("PRIMARY"),
+                 QStringLiteral("UTF8_STRING=") + text.fileName(),
+                 QStringLiteral("text/html=") + html.fileName()});
     ASSERT_TRUE(owner.waitForStarted(5000));
-    owner.write("words selected natively");
-    owner.closeWriteChannel();
     ASSERT_TRUE(waitUntil([] {
         return QGuiApplication::clipboard()->text(QClipboard::Selection) ==
                QLatin1String("words selected natively");
@@ -280,6 +290,11 @@ TEST_F(X11ProcessesTest, NoX11WindowInFrontOfAWaylandSessionCopiesWhatIsSelected
         postCopy();
         settle(500);
         EXPECT_EQ(clipboardText().toStdString(), c.copied.toStdString());
+        const QString copiedHtml =
+            run(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                 QStringLiteral("-t"), QStringLiteral("text/html")});
+        EXPECT_EQ(copiedHtml.toStdString(), c.html.toStdString());
     }
     owner.kill();
     owner.waitForFinished(3000);

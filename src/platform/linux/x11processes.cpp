@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QProcessEnvironment>
 #include <QSysInfo>
 #include <QTimer>
@@ -43,22 +44,47 @@ bool isTerminal(const WmClass &cls)
 }
 
 // What the user selected (in a terminal, or in a native Wayland program): the PRIMARY
-// selection's text, read as boundedly as any clipboard. Empty when there is none or its owner
-// does not hand it over in time.
-QString primaryText()
+// selection's text, and its HTML where the owner offers that (a browser does), read as
+// boundedly as any clipboard. Empty when there is none or its owner does not hand it over in
+// time.
+struct Selected {
+    QString text;
+    QByteArray html;
+};
+
+Selected primarySelected()
 {
     static XSelectionReader reader("PRIMARY");
     constexpr int kReplyMs = 1000;
     constexpr int kOverallMs = 3000;
     constexpr qsizetype kLimit = 64 * 1024 * 1024;
+    constexpr qsizetype kMostTargets = 1000;
     // Tapsel's own selection is Qt's to tell: the reader would wait for an answer that this
     // very thread has to give.
     const uint32_t owner = reader.owner();
     if (!owner)
         return {};
-    if (const X11 x = x11(); x && XSelectionReader::ownedBy(owner, x.connection))
-        return QGuiApplication::clipboard()->text(QClipboard::Selection);
-    return reader.text(kLimit, kReplyMs, QDeadlineTimer(kOverallMs));
+    if (const X11 x = x11(); x && XSelectionReader::ownedBy(owner, x.connection)) {
+        const QMimeData *own = QGuiApplication::clipboard()->mimeData(QClipboard::Selection);
+        if (!own)
+            return {};
+        return {own->text(),
+                own->hasHtml() ? own->data(QStringLiteral("text/html")) : QByteArray()};
+    }
+    const QDeadlineTimer overall(kOverallMs);
+    Selected selected{reader.text(kLimit, kReplyMs, overall), {}};
+    if (selected.text.isEmpty())
+        return {};
+    const auto targets =
+        reader.targets(kReplyMs, nullptr, overall, kMostTargets, {QByteArrayLiteral("text/html")});
+    if (targets && targets->contains(QByteArrayLiteral("text/html"))) {
+        const XSelectionReader::Result html =
+            reader.read(QByteArrayLiteral("text/html"), kLimit, kReplyMs, overall);
+        // Xlib's Status macro hides the enum's own name here.
+        if (html.status == decltype(html.status)::Ok)
+            selected.html = html.data;
+    }
+    return selected;
 }
 
 // The keysym of a one-character key name: Latin-1 keysyms are their character codes.
@@ -364,9 +390,14 @@ int X11Processes::PostKeyEvent(const QString &key, int keyCode, bool down)
     if (chord_.commandDown && chord_.target != Target::Keys) {
         if (chord_.target == Target::Primary && down && keysym == XK_c) {
             // Copy what is selected as the program's own Copy would.
-            const QString text = primaryText();
-            if (!text.isEmpty())
-                QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+            const Selected selected = primarySelected();
+            if (!selected.text.isEmpty()) {
+                auto *copy = new QMimeData;
+                copy->setText(selected.text);
+                if (!selected.html.isEmpty())
+                    copy->setData(QStringLiteral("text/html"), selected.html);
+                QGuiApplication::clipboard()->setMimeData(copy, QClipboard::Clipboard);
+            }
         }
         return 0;
     }
