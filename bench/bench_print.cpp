@@ -11,9 +11,9 @@
 // RUNS (default 5) is how many times each case runs; the median is reported. The print table's
 // cases take turns, round after round, and report wall and CPU time (user + system); "table"
 // prints that table alone. "tapsel" runs Tapsel's own print alone (for a profiler, or for time
-// and memory against size: COPIES selections one after the other, default 1). Runs on the
-// offscreen platform unless QT_QPA_PLATFORM says otherwise. Build with optimisation (the
-// default RelWithDebInfo).
+// and memory against size: COPIES selections one after the other, default 1; the PDF is kept
+// where TAPSEL_BENCH_PDF says). Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise. Build with optimisation (the default RelWithDebInfo).
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/qtprintservice.h"
 #include "platform/points.h"
@@ -274,7 +274,8 @@ TapselPrint printOnce(Fields &fields, const QString &selection, const QByteArray
     QElapsedTimer t;
     t.start();
     fields.field1.setTextAndStyl(selection, styles);
-    fields.field2.setText(StampText(QDateTime::currentDateTime()));
+    // A fixed moment, so that two builds print the same pages.
+    fields.field2.setText(StampText(QDateTime(QDate(2026, 12, 24), QTime(18, 30))));
     MergeStyleRuns(fields.field1, fields.field2);
     r.composeMs = t.nsecsElapsed() / 1e6;
     t.restart();
@@ -352,6 +353,11 @@ int main(int argc, char **argv)
         tapsel = benchTapsel(runs, fields, selection, styles, ours);
         std::printf("Tapsel: %.1f ms (last run: composing %.1f, the page loop %.1f), %d pages\n",
                     tapsel.ms, tapsel.composeMs, tapsel.loopMs, pdfPages(ours));
+        // To compare what two builds print.
+        if (const QString keep = qEnvironmentVariable("TAPSEL_BENCH_PDF"); !keep.isEmpty()) {
+            QFile::remove(keep);
+            QFile::copy(ours, keep);
+        }
         platform::bind({});
         return 0;
     }

@@ -361,13 +361,15 @@ private:
         into.insertFragment(QTextDocumentFragment(from));
         keepSizesOnPage(*window);
         lookAtCharacters(*window);
+        // Laid out once the text is all there (formats set later are not laid out again),
+        // once, for the printer: a document lays itself out as soon as its layout is made,
+        // unless its page has no size yet. And at once: a layout left to finish on its own
+        // timer would do it again in the page loop's yields.
+        window->setPageSize(QSizeF(0, 0));
+        window->documentLayout()->setPaintDevice(&context_.printer());
         // Each line is shaped once, for its layout, and drawn from the same glyphs.
         for (QTextBlock b = window->begin(); b.isValid(); b = b.next())
             b.layout()->setCacheEnabled(true);
-        // Laid out once the text is all there (formats set later are not laid out again),
-        // and at once: a layout left to finish on its own timer would do it again in the
-        // page loop's yields.
-        window->documentLayout()->setPaintDevice(&context_.printer());
         window->setTextWidth(columnPx_);
         window->documentLayout()->documentSize();
 
