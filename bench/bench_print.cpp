@@ -5,12 +5,15 @@
 //    through the real styled-text printer, against enscript and paps on the same text;
 //  - a page of 2,000 colour emoji against the same lines of letters.
 //
-//   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [tapsel [COPIES]]]
+//   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | tapsel
+//   [COPIES]]]
 //
-// RUNS (default 5) is how many times each case runs; the median is reported. "tapsel" runs
-// Tapsel's own print alone (for a profiler, or for time and memory against size: COPIES
-// selections one after the other, default 1). Runs on the offscreen platform unless
-// QT_QPA_PLATFORM says otherwise. Build with optimisation (the default RelWithDebInfo).
+// RUNS (default 5) is how many times each case runs; the median is reported. The print table's
+// cases take turns, round after round, and report wall and CPU time (user + system); "table"
+// prints that table alone. "tapsel" runs Tapsel's own print alone (for a profiler, or for time
+// and memory against size: COPIES selections one after the other, default 1; the PDF is kept
+// where TAPSEL_BENCH_PDF says). Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise. Build with optimisation (the default RelWithDebInfo).
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/qtprintservice.h"
 #include "platform/points.h"
@@ -32,7 +35,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <sys/resource.h>
 
 namespace styl = platform::styl;
 namespace lx = platform::linux_x11;
@@ -181,6 +186,35 @@ int psPages(const QString &ps)
     return int(f.readAll().count("\n%%Page: "));
 }
 
+// Wall and CPU time (user + system) of this process and of its children waited for.
+struct Clocks {
+    double wallMs = 0, cpuMs = 0;
+    static Clocks now()
+    {
+        const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        timespec wall{};
+        clock_gettime(CLOCK_MONOTONIC, &wall);
+        return {wall.tv_sec * 1e3 + wall.tv_nsec / 1e6, ms(self.ru_utime) + ms(self.ru_stime) +
+                                                            ms(children.ru_utime) +
+                                                            ms(children.ru_stime)};
+    }
+};
+
+// Runs a program with its standard output into a file, as a shell's redirection would.
+void runProgram(const QString &program, const QStringList &arguments, const QString &out)
+{
+    QProcess p;
+    p.setStandardOutputFile(out);
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     p.readAllStandardError().constData());
+}
+
 struct Yield {
     const char *name;
     platform::Framework *framework;
@@ -225,33 +259,53 @@ struct TapselPrint {
     double ms = 0, composeMs = 0, loopMs = 0;
 };
 
+// The palette's two fields; they live on from print to print, as the palette's do.
+struct Fields {
+    platform::StyledTextField field1{platform::classicFont("System", 12), nullptr};
+    platform::StyledTextField field2{platform::classicFont("system", 10), nullptr};
+};
+
 // As a print command does it: the captured text and runs into EditField1, the stamp into
 // EditField2, the merge, then the page loop on the fixed page into a PDF file.
-TapselPrint benchTapsel(int runs, const QString &selection, const QByteArray &styles,
-                        const QString &pdf)
+TapselPrint printOnce(Fields &fields, const QString &selection, const QByteArray &styles,
+                      const QString &pdf)
 {
-    platform::StyledTextField field1(platform::classicFont("System", 12), nullptr);
-    platform::StyledTextField field2(platform::classicFont("system", 10), nullptr);
+    TapselPrint r;
+    QElapsedTimer t;
+    t.start();
+    fields.field1.setTextAndStyl(selection, styles);
+    // A fixed moment, so that two builds print the same pages.
+    fields.field2.setText(StampText(QDateTime(QDate(2026, 12, 24), QTime(18, 30))));
+    MergeStyleRuns(fields.field1, fields.field2);
+    r.composeMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
+                                       QMarginsF(18, 36, 18, 36)));
+    {
+        lx::QtPageContext job(printer);
+        PrintPages(fields.field1, job, kFixedPageWidth, kFixedPageHeight);
+        r.loopMs = t.nsecsElapsed() / 1e6; // the job's end, writing the file, follows
+    }
+    r.ms = t.nsecsElapsed() / 1e6 + r.composeMs;
+    return r;
+}
+
+// What one print left to the event loop is done before the next starts, as between presses.
+void beforePrint(const QString &pdf)
+{
+    QFile::remove(pdf);
+    QCoreApplication::processEvents();
+}
+
+TapselPrint benchTapsel(int runs, Fields &fields, const QString &selection,
+                        const QByteArray &styles, const QString &pdf)
+{
     TapselPrint r;
     r.ms = medianMs(
-        runs, [&] { QFile::remove(pdf); },
-        [&] {
-            QElapsedTimer t;
-            t.start();
-            field1.setTextAndStyl(selection, styles);
-            field2.setText(StampText(QDateTime::currentDateTime()));
-            MergeStyleRuns(field1, field2);
-            r.composeMs = t.nsecsElapsed() / 1e6;
-            t.restart();
-            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                               QMarginsF(18, 36, 18, 36)));
-            lx::QtPageContext job(printer);
-            PrintPages(field1, job, kFixedPageWidth, kFixedPageHeight);
-            r.loopMs = t.nsecsElapsed() / 1e6; // the job's end, writing the file, follows
-        });
+        runs, [&] { beforePrint(pdf); }, [&] { r = printOnce(fields, selection, styles, pdf); });
     return r;
 }
 
@@ -264,13 +318,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const bool tapselOnly = argc > 2 && QByteArray(argv[2]) == "tapsel";
+    const bool tableOnly = argc > 2 && QByteArray(argv[2]) == "table";
     const int copies = tapselOnly && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
     NoYield noYield;
     const auto realFramework = lx::makeFramework();
     const auto print = lx::makePrintService();
+    Fields fields;
 
     std::printf("Median of %d runs, milliseconds.\n\n", runs);
-    if (!tapselOnly)
+    if (!tapselOnly && !tableOnly)
         benchMerges(runs, {{"no-op yield", &noYield}, {"real yield", realFramework.get()}},
                     print.get());
 
@@ -290,68 +346,135 @@ int main(int argc, char **argv)
                 "file (real yield):\n",
                 qlonglong(selection.size()), qlonglong(selection.count(QChar('\r'))),
                 qlonglong(styl::decode(styles, selection.size()).size()));
-    bindFramework(realFramework.get(), print.get());
     const QString ours = dir.filePath("tapsel.pdf");
-    const TapselPrint tapsel = benchTapsel(runs, selection, styles, ours);
+    TapselPrint tapsel;
     if (tapselOnly) {
+        bindFramework(realFramework.get(), print.get());
+        tapsel = benchTapsel(runs, fields, selection, styles, ours);
         std::printf("Tapsel: %.1f ms (last run: composing %.1f, the page loop %.1f), %d pages\n",
                     tapsel.ms, tapsel.composeMs, tapsel.loopMs, pdfPages(ours));
+        // To compare what two builds print.
+        if (const QString keep = qEnvironmentVariable("TAPSEL_BENCH_PDF"); !keep.isEmpty()) {
+            QFile::remove(keep);
+            QFile::copy(ours, keep);
+        }
         platform::bind({});
         return 0;
     }
 
-    struct Row {
+    // The cases take turns, round after round (each round starting one case later), so that
+    // load from elsewhere on the machine falls on all of them alike; each reports its median.
+    // CPU time (user + system) is less disturbed by that load than wall time.
+    struct Case {
         QString name, output;
-        double ms;
-        int pages;
+        std::function<void()> setUp, work;
+        std::function<int()> pages;
     };
-    QList<Row> rows{{"Tapsel (compose + PDF)", "PDF", tapsel.ms, pdfPages(ours)}};
+    TapselPrint unpaced;
+    QList<Case> cases;
+    cases.append({"Tapsel (compose + PDF)", "PDF",
+                  [&] {
+                      bindFramework(realFramework.get(), print.get());
+                      beforePrint(ours);
+                  },
+                  [&] { tapsel = printOnce(fields, selection, styles, ours); },
+                  [&] { return pdfPages(ours); }});
     // The same with a yield that does nothing: what the real yield's pacing costs.
-    bindFramework(&noYield, print.get());
-    const TapselPrint unpaced = benchTapsel(runs, selection, styles, ours);
-    rows.append({"  the same, no-op yield", "PDF", unpaced.ms, pdfPages(ours)});
-    const bool ghostscript = !QStandardPaths::findExecutable("ps2pdf").isEmpty();
-    const QString pdfOut = dir.filePath("out.pdf"), psOut = dir.filePath("out.ps");
-    if (!QStandardPaths::findExecutable("enscript").isEmpty()) {
-        const QString e =
-            QStringLiteral("enscript -q -B --word-wrap -f Times-Roman12 -o - '%1'").arg(txt);
-        if (ghostscript)
-            rows.append({"enscript | ps2pdf", "PDF",
-                         runCommand(runs, e + QStringLiteral(" | ps2pdf - '%1'").arg(pdfOut)),
-                         pdfPages(pdfOut)});
-        rows.append({"enscript", "PostScript",
-                     runCommand(runs, e + QStringLiteral(" > '%1'").arg(psOut)), psPages(psOut)});
-    }
+    cases.append({"  the same, no-op yield", "PDF",
+                  [&] {
+                      bindFramework(&noYield, print.get());
+                      beforePrint(ours);
+                  },
+                  [&] { unpaced = printOnce(fields, selection, styles, ours); },
+                  [&] { return pdfPages(ours); }});
+    const QString psOut = dir.filePath("out.ps");
+    if (!QStandardPaths::findExecutable("enscript").isEmpty())
+        cases.append({"enscript", "PostScript", [] {},
+                      [&] {
+                          runProgram(QStringLiteral("enscript"),
+                                     {QStringLiteral("-q"), QStringLiteral("-B"),
+                                      QStringLiteral("--word-wrap"),
+                                      QStringLiteral("-fTimes-Roman12"), QStringLiteral("-o-"),
+                                      txt},
+                                     psOut);
+                      },
+                      [&] { return psPages(psOut); }});
     int papsRow = -1;
     if (!QStandardPaths::findExecutable("paps").isEmpty()) {
+        papsRow = int(cases.size());
         // This paps writes PostScript only (--format=pdf came with 0.7).
-        const QString p = QStringLiteral("paps --font='DejaVu Sans 12' '%1'").arg(txt);
-        papsRow = int(rows.size());
-        rows.append({"paps", "PostScript",
-                     runCommand(runs, p + QStringLiteral(" > '%1'").arg(psOut)), psPages(psOut)});
-        if (ghostscript)
-            rows.append({"paps | ps2pdf", "PDF",
-                         runCommand(runs, p + QStringLiteral(" | ps2pdf - '%1'").arg(pdfOut)),
-                         pdfPages(pdfOut)});
+        cases.append({"paps", "PostScript", [] {},
+                      [&] {
+                          runProgram(QStringLiteral("paps"),
+                                     {QStringLiteral("--font=DejaVu Sans 12"), txt}, psOut);
+                      },
+                      [&] { return psPages(psOut); }});
     }
-    std::printf("%-24s %-11s %6s %12s %10s\n", "", "output", "pages", "ms", "vs paps");
-    for (const Row &r : rows) {
-        const QString ratio = papsRow >= 0 ? QString::number(r.ms / rows.at(papsRow).ms, 'f', 2)
-                                           : QStringLiteral("-");
-        std::printf("%-24s %-11s %6d %12.1f %10s\n", qPrintable(r.name), qPrintable(r.output),
-                    r.pages, r.ms, qPrintable(ratio));
+    QList<int> pages(cases.size(), -1);
+    QList<QList<double>> wallMs(cases.size()), cpuMs(cases.size());
+    for (int round = 0; round < runs; ++round) {
+        for (int k = 0; k < cases.size(); ++k) {
+            const int i = (k + round) % int(cases.size());
+            cases.at(i).setUp();
+            const Clocks before = Clocks::now();
+            cases.at(i).work();
+            const Clocks after = Clocks::now();
+            wallMs[i].append(after.wallMs - before.wallMs);
+            cpuMs[i].append(after.cpuMs - before.cpuMs);
+            if (pages[i] < 0)
+                pages[i] = cases.at(i).pages();
+        }
+    }
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    std::printf("%-24s %-11s %6s %10s %8s %10s %8s\n", "", "output", "pages", "wall ms", "vs paps",
+                "CPU ms", "vs paps");
+    const auto ratio = [&](double ms, double papsMs) {
+        return papsRow >= 0 ? QString::number(ms / papsMs, 'f', 2) : QStringLiteral("-");
+    };
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases.at(i);
+        const double wall = median(wallMs.at(i)), cpu = median(cpuMs.at(i));
+        const double papsWall = papsRow >= 0 ? median(wallMs.at(papsRow)) : 1;
+        const double papsCpu = papsRow >= 0 ? median(cpuMs.at(papsRow)) : 1;
+        std::printf("%-24s %-11s %6d %10.1f %8s %10.1f %8s\n", qPrintable(c.name),
+                    qPrintable(c.output), pages.at(i), wall, qPrintable(ratio(wall, papsWall)), cpu,
+                    qPrintable(ratio(cpu, papsCpu)));
     }
     std::printf(
         "(Tapsel's last runs: composing %.1f ms, the page loop %.1f ms, then the file; with "
         "the no-op yield %.1f and %.1f.)\n",
         tapsel.composeMs, tapsel.loopMs, unpaced.composeMs, unpaced.loopMs);
+    if (tableOnly) {
+        platform::bind({});
+        return 0;
+    }
+
+    // To PDF through Ghostscript: slow (seconds), measured on their own.
+    if (!QStandardPaths::findExecutable("ps2pdf").isEmpty()) {
+        const QString pdfOut = dir.filePath("out.pdf");
+        const QString e =
+            QStringLiteral("enscript -q -B --word-wrap -f Times-Roman12 -o - '%1'").arg(txt);
+        const QString p = QStringLiteral("paps --font='DejaVu Sans 12' '%1'").arg(txt);
+        std::printf("\nThe same to PDF through ps2pdf (median of %d, wall ms):\n", runs);
+        const auto row = [&](const char *name, const QString &command) {
+            const double ms = runCommand(runs, command);
+            std::printf("%-24s %6d %10.1f\n", name, pdfPages(pdfOut), ms);
+        };
+        if (!QStandardPaths::findExecutable("enscript").isEmpty())
+            row("enscript | ps2pdf", e + QStringLiteral(" | ps2pdf - '%1'").arg(pdfOut));
+        if (papsRow >= 0)
+            row("paps | ps2pdf", p + QStringLiteral(" | ps2pdf - '%1'").arg(pdfOut));
+    }
 
     // Colour emoji are drawn as pictures: what a page full of them costs over letters.
     bindFramework(realFramework.get(), print.get());
     const QString emoji = pageOf(2000, true), letters = pageOf(2000, false);
-    const double emojiMs = benchTapsel(runs, emoji, selectionStyles(emoji), ours).ms;
+    const double emojiMs = benchTapsel(runs, fields, emoji, selectionStyles(emoji), ours).ms;
     const int emojiPages = pdfPages(ours);
-    const double lettersMs = benchTapsel(runs, letters, selectionStyles(letters), ours).ms;
+    const double lettersMs = benchTapsel(runs, fields, letters, selectionStyles(letters), ours).ms;
     std::printf("\nA page of 2,000 colour emoji against the same lines of letters (real yield):\n");
     std::printf("%-24s %6s %12s\n", "", "pages", "ms");
     std::printf("%-24s %6d %12.1f\n", "emoji", emojiPages, emojiMs);

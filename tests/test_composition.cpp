@@ -4,7 +4,9 @@
 #include "printing/composition.h"
 #include "support/fixture.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QtEndian>
 
 using StyleRun = platform::styl::Run;
@@ -191,6 +193,70 @@ TEST_F(Composition, FieldRoundTripsRunsAndMergesIntoTheFirstField)
     EXPECT_EQ(runs[2].size, 10);
     EXPECT_EQ(styl::familyName(runs[2].family).toLower(), "system");
     EXPECT_EQ(second.text(), "\r\rstamp");
+}
+
+namespace {
+
+// Each paragraph's formats and each character's, as the page loop reads them.
+QStringList formatsOf(const QTextDocument &doc)
+{
+    const auto of = [](const QTextCharFormat &f) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(f.fontPointSize())
+            .arg(f.fontFamilies().toStringList().join(','))
+            .arg(f.properties().size());
+    };
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        out.append(QStringLiteral("paragraph %1: ").arg(b.blockFormat().properties().size()) +
+                   of(b.charFormat()));
+        QTextCursor at(b);
+        for (int i = 0; i < b.length() - 1; ++i) {
+            at.setPosition(b.position() + i + 1);
+            out.append(QString(b.text().at(i)) + QChar(0x20) + of(at.charFormat()));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Composition, MergedFieldIsWhatANewFillOfTheMergedTextGives)
+{
+    struct Case {
+        const char *name;
+        QString selection;
+        QList<StyleRun> runs;
+        QString block;
+    };
+    const QList<Case> cases{
+        {"styled selection, then the stamp",
+         "Hello\rworld",
+         {run(0, 22, 0, 14), run(6, 20, 0, 9)},
+         "\r\rstamp"},
+        {"an empty block", "Hello\rworld", {run(0, 22, 0, 14), run(6, 20, 0, 9)}, ""},
+        {"runs from the middle on", "plain then large", {run(6, 21, 0, 30)}, "\r\rstamp"},
+        {"a line break split between the two", "line\r", {run(0, 22, 0, 18)}, "\nnext"},
+        {"a non-breaking space", QString::fromUtf8("a\u00a0b c"), {run(0, 21, 0, 16)}, "\rend"},
+        {"empty paragraphs at both ends", "\r\rmiddle\r", {run(0, 22, 0, 40), run(3, 20)}, "\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::StyledTextField first(QFont("System", 12), nullptr);
+        platform::StyledTextField second(QFont("system", 10), nullptr);
+        first.setTextAndStyl(c.selection, styl::encode(c.runs));
+        second.setText(c.block);
+        const QString text = first.text() + second.text();
+        const QByteArray record =
+            MergeStyleRecords(first.styl(), second.styl(), qint32(first.text().size()));
+        MergeStyleRuns(first, second);
+
+        platform::StyledTextField fresh(QFont("System", 12), nullptr);
+        fresh.setTextAndStyl(text, record);
+        EXPECT_EQ(first.text(), fresh.text());
+        EXPECT_EQ(first.styl(), fresh.styl());
+        EXPECT_EQ(formatsOf(*first.document()), formatsOf(*fresh.document()));
+    }
 }
 
 TEST_F(Composition, EmptyBlockAddsNothingToTheText)

@@ -231,17 +231,18 @@ QByteArray fromDocument(const QTextDocument &document)
     return encode(runs);
 }
 
-void applyToDocument(QTextDocument &document, const QByteArray &record)
+void applyToDocument(QTextDocument &document, const QByteArray &record, qsizetype from)
 {
     const qsizetype length = document.characterCount() - 1;
     const QList<Run> runs = decode(record, length);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     for (qsizetype i = 0; i < runs.size(); ++i) {
+        const qsizetype start = qMax<qsizetype>(runs[i].start, from);
         const qsizetype end = i + 1 < runs.size() ? runs[i + 1].start : length;
-        if (end <= runs[i].start)
+        if (end <= start)
             continue;
-        cursor.setPosition(runs[i].start);
+        cursor.setPosition(int(start));
         cursor.setPosition(int(end), QTextCursor::KeepAnchor);
         cursor.setCharFormat(formatFromRun(runs[i]));
     }

@@ -55,7 +55,8 @@ QTextCharFormat formatFromRun(const Run &run);
 
 // The document's runs; always at least one run, even for an empty document.
 QByteArray fromDocument(const QTextDocument &document);
-// Applies the record's runs to the document's text; text before the first run keeps its format.
-void applyToDocument(QTextDocument &document, const QByteArray &record);
+// Applies the record's runs to the document's text from position from on; text before the
+// first run keeps its format.
+void applyToDocument(QTextDocument &document, const QByteArray &record, qsizetype from = 0);
 
 } // namespace platform::styl

@@ -2,6 +2,8 @@
 // Its text uses CR line breaks; text set without runs takes the field's own style.
 #pragma once
 
+#include "platform/styl.h"
+
 #include <QByteArray>
 #include <QFont>
 #include <QTextEdit>
@@ -22,9 +24,12 @@ public:
 
 private:
     void fill(const QString &text);
+    bool append(const QString &text, const QList<styl::Run> &runs);
     QFont ownStyle_;
     // The runs the field was given, reported as given until the user edits the text.
     QByteArray record_;
+    // Whether the text and its formats are those setTextAndStyl made from record_.
+    bool styled_ = false;
     bool filling_ = false;
 };
 
