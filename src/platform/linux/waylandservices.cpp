@@ -1,6 +1,7 @@
 #include "platform/linux/waylandservices.h"
 
 #include "platform/linebreaks.h"
+#include "platform/linux/kwinfront.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/terminals.h"
 #include "platform/linux/x11util.h"
@@ -178,7 +179,11 @@ std::optional<FocusedWindow> FrontSide::nativeFront()
     // Without an X11 connection of Tapsel's own (Qt on Wayland), X11 programs are reached
     // like native ones: through Xwayland.
     const bool x11Side = bool(x11());
-    if (auto focused = swayFocusedWindow()) {
+    auto focused = swayFocusedWindow();
+    if (!focused)
+        if (KWinFront *kwin = KWinFront::instance())
+            focused = kwin->focused();
+    if (focused) {
         if (focused->found && (!focused->xwayland || !x11Side))
             return focused;
         return std::nullopt;
