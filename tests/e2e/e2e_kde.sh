@@ -9,6 +9,8 @@
 #    comes back byte for byte and nothing joins them, mousepad keeps the focus and no window
 #    of Tapsel's appears. Tapsel's menu entry lets it type into KWin (fake input), so the copy
 #    is mousepad's own Ctrl+C.
+#    `tapsel --print` (a shortcut of the user's own) prints the same way.
+#  - An X11 mousepad under Xwayland in front: the shortcut prints its selection.
 #  - A program named like a terminal gets no Ctrl+C: what is selected in it prints.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
@@ -19,7 +21,7 @@ command -v kwin_wayland >/dev/null || {
     e2e_log "SKIP: kwin_wayland is not installed (scripts/install-deps.sh test installs it)"
     exit 0
 }
-for tool in Xwayland wl-paste mousepad setpriv dbus-daemon dbus-send dbus-monitor; do
+for tool in Xwayland wl-paste mousepad xdotool setpriv dbus-daemon dbus-send dbus-monitor; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh test installs it)"
 done
 portal=/usr/libexec/xdg-desktop-portal
@@ -214,8 +216,45 @@ sleep 0.5
 shortcut_print 'Plasma native alpha line second bravo line' charlie mousepad
 e2e_log "a second selection printed"
 
+# `tapsel --print`, as a shortcut of the user's own would run it, to the running Tapsel.
+as_user "$helper" keys ctrl+end shift+up || e2e_fail "the selection could not be made"
+sleep 0.5
+clear_pdf
+as_user tapsel --print >>"$tmp/print.log" 2>&1 || e2e_fail "tapsel --print failed: $(cat "$tmp/print.log")"
+text=$(pdf_text 60)
+echo "$text" | grep -q 'third charlie line' && ! echo "$text" | grep -q 'alpha' \
+    || e2e_fail "the PDF lacks the last line alone: $text"
+sleep 1
+check_wayland_clipboard
+[ "$(windows)" = "mousepad|mousepad" ] || e2e_fail "the windows changed: $(windows)"
+e2e_log "tapsel --print printed a native program's selection"
+
+# An X11 mousepad under Xwayland in front: the shortcut copies there with X11's own keys.
+printf 'Xwayland delta words\nlast echo words\n' >"$tmp/x11.txt"
+chmod 644 "$tmp/x11.txt"
+as_user_bg "$tmp/x11.log" env GDK_BACKEND=x11 mousepad --disable-server "$tmp/x11.txt"
+X11_PID=$!
+PIDS+=($X11_PID)
+e2e_wait 150 as_user xdotool search --class Mousepad \
+    || e2e_fail "the X11 mousepad did not open"
+sleep 1
+as_user xdotool key --clearmodifiers ctrl+a
+sleep 0.3
+x11_window=$(as_user xdotool getactivewindow 2>/dev/null || true)
+[ -n "$x11_window" ] || e2e_fail "no X11 window has the focus: $(windows)"
+clear_pdf
+as_user "$helper" keys ctrl+alt+p || e2e_fail "Ctrl+Alt+P could not be pressed"
+text=$(pdf_text 60)
+echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' \
+    || e2e_fail "the PDF lacks the X11 program's selection: $text"
+sleep 1
+check_wayland_clipboard
+[ "$(as_user xdotool getactivewindow 2>/dev/null)" = "$x11_window" ] || e2e_fail "the X11 mousepad lost the focus"
+e2e_log "an X11 program under Xwayland printed through the shortcut; the clipboard came back"
+kill "$X11_PID" 2>/dev/null || true
+
 # A native program whose name says terminal gets no Ctrl+C: what is selected in it prints.
-kill "${PIDS[-1]}" 2>/dev/null || true
+kill "${PIDS[-2]}" 2>/dev/null || true
 ln -sf "$(command -v mousepad)" "$bin/fakexterm"
 printf 'Primary foxtrot words\nprimary golf words\n' >"$tmp/term.txt"
 chmod 644 "$tmp/term.txt"
