@@ -9,6 +9,7 @@
 #    comes back byte for byte and nothing joins them, mousepad keeps the focus and no window
 #    of Tapsel's appears. Tapsel's menu entry lets it type into KWin (fake input), so the copy
 #    is mousepad's own Ctrl+C.
+#    The same selection again brings Tapsel's message, and the focus back to mousepad after it.
 #    `tapsel --print` (a shortcut of the user's own) prints the same way.
 #  - An X11 mousepad under Xwayland in front: the shortcut prints its selection.
 #  - A program named like a terminal gets no Ctrl+C: what is selected in it prints.
@@ -215,6 +216,19 @@ as_user "$helper" keys ctrl+home shift+down shift+down || e2e_fail "the selectio
 sleep 0.5
 shortcut_print 'Plasma native alpha line second bravo line' charlie mousepad
 e2e_log "a second selection printed"
+
+# The same selection again: Tapsel says so in a window of its own; once that is closed, the
+# focus is mousepad's again.
+clear_pdf
+as_user "$helper" keys ctrl+alt+p || e2e_fail "Ctrl+Alt+P could not be pressed"
+for _ in $(seq 60); do now=$(windows); [ "${now%%|*}" != mousepad ] && [ -n "${now%%|*}" ] && break; sleep 0.2; done
+[ "${now%%|*}" != mousepad ] || e2e_fail "no message came for the same selection: $now"
+as_user "$helper" keys Return || e2e_fail "Return could not be pressed"
+e2e_wait 100 active_is mousepad || e2e_fail "the focus did not come back to mousepad: $(windows)"
+[ "$(windows)" = "mousepad|mousepad" ] || e2e_fail "Tapsel's message stayed: $(windows)"
+no_pdf 1 || e2e_fail "the same selection printed again"
+check_wayland_clipboard
+e2e_log "the same selection again: a message, then the focus back on mousepad"
 
 # `tapsel --print`, as a shortcut of the user's own would run it, to the running Tapsel.
 as_user "$helper" keys ctrl+end shift+up || e2e_fail "the selection could not be made"

@@ -326,6 +326,10 @@ int RoutedProcesses::SetProcessWithCreatorFront(const QString &creator)
     if (lastNative_ && lastNative_->id && !creator.isEmpty() &&
         lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
         return swayCommand(QStringLiteral("[con_id=%1] focus").arg(lastNative_->id)) ? 0 : -1;
+    if (lastNative_ && !creator.isEmpty() &&
+        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
+        if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(creator))
+            return 0;
     return x11_.SetProcessWithCreatorFront(creator);
 }
 
