@@ -9,7 +9,7 @@
 #    comes back byte for byte and nothing joins them, mousepad keeps the focus and no window
 #    of Tapsel's appears. Tapsel's menu entry lets it type into KWin (fake input), so the copy
 #    is mousepad's own Ctrl+C.
-#    The same selection again brings Tapsel's message, and the focus back to mousepad after it.
+#    Nothing selected brings Tapsel's message, and the focus back to mousepad after it.
 #    `tapsel --print` (a shortcut of the user's own) prints the same way.
 #  - An X11 mousepad under Xwayland in front: the shortcut prints its selection.
 #  - A program named like a terminal gets no Ctrl+C: what is selected in it prints.
@@ -186,7 +186,8 @@ e2e_log "the shortcut \"Print the selection\" is the desktop's"
 printf 'Plasma native alpha line\nsecond bravo line\nthird charlie line\n' >"$tmp/native.txt"
 chmod 644 "$tmp/native.txt"
 as_user_bg "$tmp/native.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
-PIDS+=($!)
+NATIVE_PID=$!
+PIDS+=($NATIVE_PID)
 e2e_wait 150 active_is mousepad || e2e_fail "the native mousepad did not come to the front: $(windows)"
 sleep 1
 as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
@@ -217,18 +218,20 @@ sleep 0.5
 shortcut_print 'Plasma native alpha line second bravo line' charlie mousepad
 e2e_log "a second selection printed"
 
-# The same selection again: Tapsel says so in a window of its own; once that is closed, the
-# focus is mousepad's again.
+# Nothing selected: Tapsel says so in a window of its own; once that is closed, the focus is
+# mousepad's again.
+as_user "$helper" keys ctrl+home || e2e_fail "the selection could not be undone"
+sleep 0.5
 clear_pdf
 as_user "$helper" keys ctrl+alt+p || e2e_fail "Ctrl+Alt+P could not be pressed"
 for _ in $(seq 60); do now=$(windows); [ "${now%%|*}" != mousepad ] && [ -n "${now%%|*}" ] && break; sleep 0.2; done
-[ "${now%%|*}" != mousepad ] || e2e_fail "no message came for the same selection: $now"
+[ "${now%%|*}" != mousepad ] || e2e_fail "no message came for an empty selection: $now"
 as_user "$helper" keys Return || e2e_fail "Return could not be pressed"
 e2e_wait 100 active_is mousepad || e2e_fail "the focus did not come back to mousepad: $(windows)"
 [ "$(windows)" = "mousepad|mousepad" ] || e2e_fail "Tapsel's message stayed: $(windows)"
-no_pdf 1 || e2e_fail "the same selection printed again"
+no_pdf 1 || e2e_fail "something printed without a selection"
 check_wayland_clipboard
-e2e_log "the same selection again: a message, then the focus back on mousepad"
+e2e_log "nothing selected: a message, then the focus back on mousepad"
 
 # `tapsel --print`, as a shortcut of the user's own would run it, to the running Tapsel.
 as_user "$helper" keys ctrl+end shift+up || e2e_fail "the selection could not be made"
@@ -268,7 +271,7 @@ e2e_log "an X11 program under Xwayland printed through the shortcut; the clipboa
 kill "$X11_PID" 2>/dev/null || true
 
 # A native program whose name says terminal gets no Ctrl+C: what is selected in it prints.
-kill "${PIDS[-2]}" 2>/dev/null || true
+kill "$NATIVE_PID" 2>/dev/null || true
 ln -sf "$(command -v mousepad)" "$bin/fakexterm"
 printf 'Primary foxtrot words\nprimary golf words\n' >"$tmp/term.txt"
 chmod 644 "$tmp/term.txt"
