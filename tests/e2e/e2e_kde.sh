@@ -37,7 +37,7 @@ bin=$tmp/bin
 mkdir -p "$home/.local/share/applications" "$run" "$bin"
 chmod 755 "$tmp" "$bin"
 # The installed KWin carries a file capability that a container refuses to run; a copy without
-# it (the name stays: KWin finds its own helpers by it).
+# it, under the same name.
 cp /usr/bin/kwin_wayland "$bin/kwin_wayland"
 setcap -r "$bin/kwin_wayland" 2>/dev/null || true
 ln -sf "$TAPSEL_BUILD/tapsel" "$bin/tapsel"
