@@ -35,7 +35,9 @@ ok "files in place"
 
 desktop=$usr/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-grep -qx 'Exec=tapsel' "$desktop" || fail "the menu entry does not start tapsel"
+grep -qx 'Exec=/usr/bin/tapsel' "$desktop" || fail "the menu entry does not start /usr/bin/tapsel"
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input' "$desktop" \
+    || fail "the menu entry does not ask KWin to let Tapsel type"
 grep -qx "Icon=$id" "$desktop" || fail "the menu entry's icon is not $id"
 grep -qx 'StartupNotify=false' "$desktop" || fail "StartupNotify is not false"
 grep -qx 'Categories=Utility;Qt;' "$desktop" || fail "the categories are not Utility;Qt;"

@@ -1,19 +1,45 @@
 // A desktop's GlobalShortcuts portal, for the tests: it answers CreateSession and
 // BindShortcuts as the portal does (through Request objects' Response signals), prints
 // "bound ID DESCRIPTION PREFERRED_TRIGGER" for each shortcut bound, and sends Activated for a
-// bound shortcut when told so:
-//   fake_portal &
+// bound shortcut when told so. It prints "session TOKEN" for each session. With --plasma5 it
+// acts as Plasma 5.27's portal does: it binds the shortcuts CreateSession brings and lists them
+// in its Response, and BindShortcuts only opens the desktop's settings ("settings opened").
+//   fake_portal [--plasma5] &
 //   dbus-send --session --dest=org.freedesktop.portal.Desktop
 //       /org/freedesktop/portal/desktop org.freedesktop.impl.Test.Activate string:print-selection
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QTimer>
 
 #include <cstdio>
+
+// One shortcut as the portal takes it: (sa{sv}).
+struct Entry {
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(Entry)
+
+QDBusArgument &operator<<(QDBusArgument &arg, const Entry &e)
+{
+    arg.beginStructure();
+    arg << e.id << e.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, Entry &e)
+{
+    arg.beginStructure();
+    arg >> e.id >> e.properties;
+    arg.endStructure();
+    return arg;
+}
 
 namespace {
 
@@ -29,6 +55,7 @@ QString senderPart(const QString &sender)
 
 class Portal : public QDBusVirtualObject {
 public:
+    explicit Portal(bool plasma5) : plasma5_(plasma5) {}
     QString introspect(const QString &) const override { return {}; }
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
@@ -66,29 +93,30 @@ public:
                 QStringLiteral("%1/session/%2/%3")
                     .arg(kPath, sender,
                          options.value(QStringLiteral("session_handle_token")).toString());
-            respond(message, connection, request, {{QStringLiteral("session_handle"), session}});
+            std::printf(
+                "session %s\n",
+                qPrintable(options.value(QStringLiteral("session_handle_token")).toString()));
+            std::fflush(stdout);
+            QVariantMap results{{QStringLiteral("session_handle"), session}};
+            if (plasma5_ && options.contains(QStringLiteral("shortcuts"))) {
+                QList<Entry> entries = bind(session, options.value(QStringLiteral("shortcuts")));
+                for (Entry &e : entries)
+                    e.properties = {
+                        {QStringLiteral("description"),
+                         e.properties.value(QStringLiteral("description"))},
+                        {QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Alt+P")}};
+                results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(entries));
+            }
+            respond(message, connection, request, results);
             return true;
         }
         if (member == QLatin1String("BindShortcuts")) {
-            const QString session = qvariant_cast<QDBusObjectPath>(args.value(0)).path();
-            QStringList ids;
-            const QDBusArgument list = args.value(1).value<QDBusArgument>();
-            list.beginArray();
-            while (!list.atEnd()) {
-                QString id;
-                QVariantMap properties;
-                list.beginStructure();
-                list >> id >> properties;
-                list.endStructure();
-                ids.append(id);
-                std::printf(
-                    "bound %s %s %s\n", qPrintable(id),
-                    qPrintable(properties.value(QStringLiteral("description")).toString()),
-                    qPrintable(properties.value(QStringLiteral("preferred_trigger")).toString()));
+            if (plasma5_) {
+                std::printf("settings opened\n");
+                std::fflush(stdout);
+            } else {
+                bind(qvariant_cast<QDBusObjectPath>(args.value(0)).path(), args.value(1));
             }
-            list.endArray();
-            std::fflush(stdout);
-            bound_.append({session, ids});
             const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
             respond(message, connection,
                     QStringLiteral("%1/request/%2/%3")
@@ -101,6 +129,22 @@ public:
     }
 
 private:
+    QList<Entry> bind(const QString &session, const QVariant &shortcuts)
+    {
+        const QList<Entry> entries = qdbus_cast<QList<Entry>>(shortcuts.value<QDBusArgument>());
+        QStringList ids;
+        for (const Entry &e : entries) {
+            ids.append(e.id);
+            std::printf(
+                "bound %s %s %s\n", qPrintable(e.id),
+                qPrintable(e.properties.value(QStringLiteral("description")).toString()),
+                qPrintable(e.properties.value(QStringLiteral("preferred_trigger")).toString()));
+        }
+        std::fflush(stdout);
+        bound_.append({session, ids});
+        return entries;
+    }
+
     // The method's answer names the request; its Response follows, as the portal sends it.
     void respond(const QDBusMessage &message, const QDBusConnection &connection,
                  const QString &request, const QVariantMap &results)
@@ -113,6 +157,7 @@ private:
         QTimer::singleShot(50, [c, response]() mutable { c.send(response); });
     }
 
+    bool plasma5_;
     QList<std::pair<QString, QStringList>> bound_;
 };
 
@@ -121,8 +166,10 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    qDBusRegisterMetaType<Entry>();
+    qDBusRegisterMetaType<QList<Entry>>();
     QDBusConnection bus = QDBusConnection::sessionBus();
-    Portal portal;
+    Portal portal(app.arguments().contains(QStringLiteral("--plasma5")));
     if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) ||
         !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
         std::fprintf(stderr, "fake_portal: cannot take the portal's name\n");

@@ -1,5 +1,6 @@
 #include "platform/linux/linuxplatform.h"
 
+#include "platform/linux/kwinfront.h"
 #include "platform/linux/portalhotkeys.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/waylandservices.h"
@@ -46,6 +47,9 @@ void bindRealServices()
         static FrontSide side(*client, [] { return x11Processes->GetFrontProcessCreator(); });
         static RoutedClipboard routedClipboard(*x11Clipboard, waylandClipboard, side);
         static RoutedProcesses routedProcesses(*x11Processes, *client, waylandClipboard, side);
+        // KWin says which window is active only when asked ahead.
+        if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
+            KWinFront::instance();
         clipboard = &routedClipboard;
         processes = &routedProcesses;
     }

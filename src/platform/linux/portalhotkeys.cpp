@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
+#include <algorithm>
+
 namespace {
 
 // One shortcut as the portal takes it: (sa{sv}).
@@ -44,7 +46,27 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kShortcutId = QStringLiteral("print-selection");
+// KDE names the shortcut's group in its settings after the session's token, and keeps the keys
+// the user chose there under that name: it stays the same from run to run.
+const QString kSessionToken = QStringLiteral("Tapsel");
 constexpr int kCallMs = 3000;
+
+QList<ShortcutEntry> shortcuts()
+{
+    return {{kShortcutId,
+             {{QStringLiteral("description"), QStringLiteral("Print the selection")},
+              {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+p")}}}};
+}
+
+// Whether a Response's "shortcuts" holds Tapsel's.
+bool holdsShortcut(const QVariant &list)
+{
+    if (!list.canConvert<QDBusArgument>())
+        return false;
+    const auto entries = qdbus_cast<QList<ShortcutEntry>>(list.value<QDBusArgument>());
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const ShortcutEntry &e) { return e.id == kShortcutId; });
+}
 
 QString token()
 {
@@ -117,23 +139,22 @@ void PortalShortcut::start()
                                           this, SLOT(onActivated(QDBusMessage)));
     const QString handle = token();
     step_ = Step::Session;
+    // Plasma 5.27 takes the shortcuts with the session, and its BindShortcuts only opens the
+    // desktop's shortcut settings.
     call(QStringLiteral("CreateSession"),
          {QVariantMap{{QStringLiteral("handle_token"), handle},
-                      {QStringLiteral("session_handle_token"), token()}}},
+                      {QStringLiteral("session_handle_token"), kSessionToken},
+                      {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts())}}},
          handle);
 }
 
 void PortalShortcut::bind()
 {
-    ShortcutEntry entry{kShortcutId,
-                        {{QStringLiteral("description"), QStringLiteral("Print the selection")},
-                         {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+p")}}};
     const QString handle = token();
     step_ = Step::Bind;
     call(QStringLiteral("BindShortcuts"),
-         {QVariant::fromValue(QDBusObjectPath(session_)),
-          QVariant::fromValue(QList<ShortcutEntry>{entry}), QString(),
-          QVariantMap{{QStringLiteral("handle_token"), handle}}},
+         {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts()),
+          QString(), QVariantMap{{QStringLiteral("handle_token"), handle}}},
          handle);
 }
 
@@ -159,7 +180,10 @@ void PortalShortcut::onResponse(uint response, const QVariantMap &results)
             step_ = Step::Idle;
             return;
         }
-        bind();
+        if (holdsShortcut(results.value(QStringLiteral("shortcuts"))))
+            step_ = Step::Bound;
+        else
+            bind();
     } else if (step_ == Step::Bind) {
         step_ = Step::Bound;
     }

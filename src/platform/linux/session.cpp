@@ -90,9 +90,13 @@ QString sessionLine(const Session &session, bool onX11, const WaylandAbilities &
         if (onX11)
             line += QStringLiteral(", which prints from both");
     }
-    if (!abilities.virtualKeyboard)
+    if (!abilities.virtualKeyboard) {
         line += QStringLiteral("; from native programs Tapsel prints what is selected in them "
                                "(the PRIMARY selection)");
+        // KWin accepts keys only from a program whose menu entry, by its full path, asks.
+        if (session.desktop == QLatin1String("KDE"))
+            line += QStringLiteral(", as KWin lets only an installed Tapsel copy with Ctrl+C");
+    }
     return line;
 }
 

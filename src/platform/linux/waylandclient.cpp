@@ -1,5 +1,6 @@
 #include "platform/linux/waylandclient.h"
 
+#include "fake-input-client-protocol.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -86,6 +87,11 @@ struct WaylandListeners {
         } else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name)) {
             c->keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1 *>(
                 wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+        } else if (!std::strcmp(interface, org_kde_kwin_fake_input_interface.name) &&
+                   version >= ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION) {
+            c->fakeInput_ = static_cast<org_kde_kwin_fake_input *>(
+                wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface,
+                                 ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION));
         }
     }
     static void globalRemove(void *, wl_registry *, uint32_t) {}
@@ -254,6 +260,8 @@ WaylandClient::~WaylandClient()
         zwlr_data_control_manager_v1_destroy(dataManager_);
     if (keyboardManager_)
         wl_proxy_destroy(reinterpret_cast<wl_proxy *>(keyboardManager_));
+    if (fakeInput_)
+        wl_proxy_destroy(reinterpret_cast<wl_proxy *>(fakeInput_));
     if (seatKeyboard_)
         wl_keyboard_destroy(seatKeyboard_);
     if (seat_)
@@ -282,6 +290,7 @@ void WaylandClient::dispatch()
         notifier_->setEnabled(false);
         dataDevice_ = nullptr;
         keyboardManager_ = nullptr;
+        fakeInput_ = nullptr;
     }
 }
 
@@ -452,6 +461,19 @@ bool WaylandClient::startKeyboard()
 {
     if (!hasVirtualKeyboard() || !roundtrip())
         return false;
+    if (!keyboardManager_) {
+        // KWin's fake input types in the seat's keymap: the key codes are looked up there.
+        if (seatKeymap_.isEmpty() || keymapText().isEmpty())
+            return false;
+        if (!fakeInputAuthenticated_) {
+            org_kde_kwin_fake_input_authenticate(fakeInput_, "Tapsel",
+                                                 "Copies the selection to print it");
+            fakeInputAuthenticated_ = true;
+        }
+        state_ = xkb_state_new(keymap_);
+        fakeKeys_ = true;
+        return roundtrip();
+    }
     // A complete keymap: with less (one key, say), toolkits ignore every chord, and Xwayland
     // takes the keymap as its own.
     const QByteArray text = keymapText();
@@ -485,6 +507,10 @@ bool WaylandClient::startKeyboard()
 
 void WaylandClient::stopKeyboard()
 {
+    if (fakeKeys_) {
+        roundtrip();
+        fakeKeys_ = false;
+    }
     if (keyboard_) {
         roundtrip(); // every key reached the compositor
         zwp_virtual_keyboard_v1_destroy(keyboard_);
@@ -504,7 +530,7 @@ bool WaylandClient::key(uint32_t keysym, bool down)
 {
     uint32_t code = 0;
     if (down) {
-        if (!keyboard_ && !startKeyboard()) {
+        if (!keyboard_ && !fakeKeys_ && !startKeyboard()) {
             stopKeyboard();
             return false;
         }
@@ -530,7 +556,16 @@ bool WaylandClient::key(uint32_t keysym, bool down)
         if (!code)
             return true;
     }
-    // The protocol speaks evdev codes, XKB's less 8.
+    // The protocols speak evdev codes, XKB's less 8.
+    if (fakeKeys_) {
+        org_kde_kwin_fake_input_keyboard_key(fakeInput_, code - 8,
+                                             down ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                  : WL_KEYBOARD_KEY_STATE_RELEASED);
+        flush();
+        if (down_.isEmpty())
+            stopKeyboard();
+        return !failed_;
+    }
     zwp_virtual_keyboard_v1_key(keyboard_, nowMs(), code - 8,
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED
                                      : WL_KEYBOARD_KEY_STATE_RELEASED);

@@ -1,6 +1,7 @@
 // Tapsel's own small Wayland client, beside Qt's X11 connection in a Wayland session: the
 // clipboard and the primary selection of native programs through wlr data-control (read and
-// offered without focus), and keys through the virtual-keyboard protocol with a complete keymap.
+// offered without focus), and keys through the virtual-keyboard protocol with a complete keymap
+// or, on KWin, through its fake input in the seat's keymap.
 #pragma once
 
 #include "platform/clipboard.h"
@@ -25,6 +26,7 @@ struct zwlr_data_control_source_v1;
 struct zwlr_data_control_offer_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwp_virtual_keyboard_v1;
+struct org_kde_kwin_fake_input;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -50,7 +52,11 @@ public:
 
     bool hasDataControl() const { return dataDevice_ != nullptr; }
     bool hasPrimary() const { return hasDataControl() && dataControlVersion_ >= 2; }
-    bool hasVirtualKeyboard() const { return keyboardManager_ != nullptr && seat_ != nullptr; }
+    // Keys through the virtual keyboard (wlroots) or KWin's fake input.
+    bool hasVirtualKeyboard() const
+    {
+        return (keyboardManager_ != nullptr || fakeInput_ != nullptr) && seat_ != nullptr;
+    }
 
     // The MIME types the selection offers now, in the order offered; empty when it is empty.
     QStringList types(Selection which);
@@ -112,6 +118,8 @@ private:
     uint32_t dataControlVersion_ = 0;
     zwlr_data_control_device_v1 *dataDevice_ = nullptr;
     zwp_virtual_keyboard_manager_v1 *keyboardManager_ = nullptr;
+    org_kde_kwin_fake_input *fakeInput_ = nullptr; // version 4 or later: it has keys
+    bool fakeInputAuthenticated_ = false;
     QSocketNotifier *notifier_ = nullptr;
 
     QHash<zwlr_data_control_offer_v1 *, QStringList> pending_; // offers not yet a selection
@@ -119,6 +127,7 @@ private:
     Source ownClipboard_, ownPrimary_;
 
     zwp_virtual_keyboard_v1 *keyboard_ = nullptr;
+    bool fakeKeys_ = false; // keys are being sent through fake input
     xkb_context *xkb_ = nullptr;
     xkb_keymap *keymap_ = nullptr;
     xkb_state *state_ = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/linux/waylandservices.h"
 
 #include "platform/linebreaks.h"
+#include "platform/linux/kwinfront.h"
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/terminals.h"
 #include "platform/linux/x11util.h"
@@ -183,7 +184,11 @@ std::optional<FocusedWindow> FrontSide::nativeFront()
     // Without an X11 connection of Tapsel's own (Qt on Wayland), X11 programs are reached
     // like native ones: through Xwayland.
     const bool x11Side = bool(x11());
-    if (auto focused = swayFocusedWindow()) {
+    auto focused = swayFocusedWindow();
+    if (!focused)
+        if (KWinFront *kwin = KWinFront::instance())
+            focused = kwin->focused();
+    if (focused) {
         if (focused->found && (!focused->xwayland || !x11Side))
             return focused;
         return std::nullopt;
@@ -326,6 +331,10 @@ int RoutedProcesses::SetProcessWithCreatorFront(const QString &creator)
     if (lastNative_ && lastNative_->id && !creator.isEmpty() &&
         lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
         return swayCommand(QStringLiteral("[con_id=%1] focus").arg(lastNative_->id)) ? 0 : -1;
+    if (lastNative_ && !creator.isEmpty() &&
+        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
+        if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(creator))
+            return 0;
     return x11_.SetProcessWithCreatorFront(creator);
 }
 
