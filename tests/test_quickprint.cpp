@@ -169,6 +169,21 @@ TEST_F(QuickPrint, SameMaterialThenRetryPrints)
     EXPECT_EQ(fx().print.jobs.size(), 1);
 }
 
+// A copy that lands only after the keystroke (as on Wayland) is still the last job: the same
+// selection again gets the message instead of a second print.
+TEST_F(QuickPrint, ACopyThatLandsLateIsTheLastJob)
+{
+    fx().desktop.apps["Mousepad"].mode = FakeDesktop::CopyMode::Late;
+    for (int press = 0; press < 2; ++press) {
+        palette->PMPrintOneCopyNoStamp->click();
+        palette->PrintNoStampTimer1->fire();
+        fx().desktop.deliverPendingCopy();
+        palette->PrintNoStampTimer2->fire();
+    }
+    EXPECT_EQ(fx().print.jobs.size(), 1);
+    EXPECT_EQ(fx().framework.messages, QStringList{Messages::kSameMaterialTryAgain});
+}
+
 TEST_F(QuickPrint, TapselInFrontRefusesAndGivesTheClipboardBackBeforeTheMessage)
 {
     fx().clipboard.data = userClipboard();

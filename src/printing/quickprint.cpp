@@ -136,6 +136,9 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     ourClipboard_ = cb.changeCount();
     const bool hasText = cb.hasText();
     const QString text = cb.text();
+    // The last job is this copy, also when it landed after the Copy keystroke was posted (as
+    // on Wayland it does): taken at the keystroke, the marker would hold the emptied clipboard.
+    SaveLastJobWASTEfield->setText(hasText ? text : QString());
     // Each warning gives the clipboard back before its message, which waits for the user.
     if (hasText && text.isEmpty()) {
         p.BringProcessFront();
