@@ -597,6 +597,7 @@ enum TagKind : unsigned {
     EndsItsLike = 4, // a new one ends the open one: li, td...
     Raw = 8,         // holds text, not markup
     Scope = 16,      // what an implied end does not reach past
+    Frame = 32,      // holds rows or cells, never text of its own
 };
 
 unsigned tagKind(quint64 hash)
@@ -622,6 +623,7 @@ unsigned tagKind(quint64 hash)
         add({"ul", "ol", "dl", "table", "td", "th", "div", "body", "html", "blockquote", "section",
              "article", "li"},
             Scope);
+        add({"table", "thead", "tbody", "tfoot", "tr", "colgroup"}, Frame);
         return k;
     }();
     const auto it = kinds.find(hash);
@@ -701,6 +703,11 @@ private:
     void addText(QStringView text)
     {
         if (hidden() || text.isEmpty())
+            return;
+        // The white space between a table's rows and cells is layout, never printed: the
+        // program's own separator (a tab, a line break) stands there in the plain text.
+        if (!stack_.isEmpty() && (tagKind(stack_.back().name) & Frame) &&
+            std::all_of(text.begin(), text.end(), [](QChar c) { return ignorable(c.unicode()); }))
             return;
         out_.text.append(text);
         out_.styleOf.insert(out_.styleOf.size(), text.size(), currentStyle());
@@ -1369,6 +1376,9 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
             qint32 s = before;
             if (between >= 0)
                 s = between;
+            else if (allSpace && firstBreak < 0 && after >= 0 && before >= 0 &&
+                     rich.styles[after].points < rich.styles[before].points)
+                s = after; // a separator of the program's own, a tab between cells
             else if (firstBreak >= 0 && q > lastBreak)
                 s = after;
             else if (firstBreak >= 0 && q >= firstBreak)

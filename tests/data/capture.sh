@@ -7,11 +7,14 @@
 #     thunderbird-compose    the same message in the compose window ("Edit as New Message")
 #     thunderbird-plain      mail-plain.eml, a plain-text message (*bold*, /italic/, _underline_,
 #                            a link, a quote) shown in Thunderbird's message window
+#     gnumeric               harbour-sheet.gnumeric in Gnumeric, the range A1:D6 selected
 # writes OUT_PREFIX.txt (text/plain), OUT_PREFIX.html (text/html), OUT_PREFIX.targets (every
 # type on offer) and OUT_PREFIX.version; for LibreOffice also OUT_PREFIX.rtf (text/rtf).
+# The text is text/plain where offered, else text/plain;charset=utf-8, else UTF8_STRING.
 # Runs on the display in $DISPLAY (a private Xvfb with a window manager, e.g.
 # eval "$(scripts/e2e/desktop.sh start /tmp/desk)"); no program gets the network.
-# Thunderbird is not one of the test packages: `apt-get install thunderbird` to capture it.
+# Thunderbird and Gnumeric are not test packages: `apt-get install thunderbird gnumeric` to
+# capture them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
@@ -58,6 +61,7 @@ user_pref("mail.identity.id1.valid", true);
 EOF
 }
 click_at=(400 400)
+select=(ctrl+a)
 case "$program" in
 chromium)
     chromium --no-first-run --disable-background-networking --disable-component-update \
@@ -95,6 +99,18 @@ thunderbird-message | thunderbird-compose | thunderbird-plain)
     click_at=(400 600)
     thunderbird --version >"$out.version" 2>/dev/null
     ;;
+gnumeric)
+    # Settings in memory: nothing read from or left in the user's.
+    cp "$here/harbour-sheet.gnumeric" "$profile/"
+    HOME=$profile GSETTINGS_BACKEND=memory gnumeric --no-splash \
+        "$profile/harbour-sheet.gnumeric" >"$profile/log" 2>&1 &
+    name='^harbour-sheet.gnumeric - Gnumeric$'
+    click_at=()
+    # A1 to D6: the header, four rows and the total.
+    select=(ctrl+Home shift+Right shift+Right shift+Right
+        shift+Down shift+Down shift+Down shift+Down shift+Down)
+    gnumeric --version 2>/dev/null | head -n 1 >"$out.version"
+    ;;
 *) echo "unknown program $program" >&2; exit 2 ;;
 esac
 pid=$!
@@ -127,14 +143,15 @@ if [ ${#click_at[@]} -gt 0 ]; then
     xdotool mousemove --window "$win" "${click_at[@]}" click 1
 fi
 sleep 0.5
-xdotool key --clearmodifiers ctrl+a
+xdotool key --clearmodifiers "${select[@]}"
 sleep 0.3
 xdotool key --clearmodifiers ctrl+c
 sleep 1
 timeout 10 xclip -o -selection clipboard -t TARGETS >"$out.targets"
-# LibreOffice offers its text only as text/plain;charset=utf-8, not as bare text/plain.
+# LibreOffice offers its text only as text/plain;charset=utf-8, Gnumeric only as UTF8_STRING.
 plain=text/plain
 grep -qx text/plain "$out.targets" || plain='text/plain;charset=utf-8'
+grep -qxF "$plain" "$out.targets" || plain=UTF8_STRING
 timeout 10 xclip -o -selection clipboard -t "$plain" >"$out.txt"
 timeout 10 xclip -o -selection clipboard -t text/html >"$out.html"
 if grep -qx text/rtf "$out.targets"; then
