@@ -196,10 +196,10 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"queue", underlined},
           {"large notice", {18, false, false, false, kBlack}},
           {"board", body}}},
-        // A range of a sheet: cells apart by tabs in the text, a <table> in the HTML, each
-        // cell's size in its style, bold and italic as <b> and <i>, colour as <font color>,
-        // numbers as formatted (12.00, not 12). A tab is no larger than the cells beside it,
-        // not the 12 pt of the white space between the HTML's cells.
+        // A range of a sheet: tabs between cells in the text, a <table> in the HTML with each
+        // cell's size in its style, <b>, <i>, <u> and <font color>, numbers as formatted
+        // (12.00); the red of a negative number's format is not in it. A tab is no larger than
+        // the cells beside it, not the 12 pt of the white space between the HTML's cells.
         {"gnumeric-1.12.55",
          {{"Boat", {10, true, false, false, kBlack}},
           {"\tDeparts", {10, true, false, false, kBlack}},
@@ -214,9 +214,9 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"Night boat", {18, false, false, false, kBlack}},
           {"\t22:00", {10, false, false, false, kBlack}},
           {"22:00", {10, false, false, false, kBlack}},
-          {"\rTotal", {10, false, false, false, kBlack}},
-          {"Total", {10, false, false, false, kBlack}},
-          {"32.50", {10, false, false, false, kBlack}},
+          {"-4.50", {10, false, false, false, kBlack}},
+          {"Total", {10, false, false, true, kBlack}},
+          {"28.00", {10, false, false, false, kBlack}},
           {"228", {10, false, false, false, kBlack}}}},
     };
     for (const Case &c : cases) {

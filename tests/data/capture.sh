@@ -7,7 +7,7 @@
 #     thunderbird-compose    the same message in the compose window ("Edit as New Message")
 #     thunderbird-plain      mail-plain.eml, a plain-text message (*bold*, /italic/, _underline_,
 #                            a link, a quote) shown in Thunderbird's message window
-#     gnumeric               harbour-sheet.gnumeric in Gnumeric, the range A1:D6 selected
+#     gnumeric               harbour-sheet.gnumeric in Gnumeric, the range A1:D7 selected
 # writes OUT_PREFIX.txt (text/plain), OUT_PREFIX.html (text/html), OUT_PREFIX.targets (every
 # type on offer) and OUT_PREFIX.version; for LibreOffice also OUT_PREFIX.rtf (text/rtf).
 # The text is text/plain where offered, else text/plain;charset=utf-8, else UTF8_STRING.
@@ -106,10 +106,10 @@ gnumeric)
         "$profile/harbour-sheet.gnumeric" >"$profile/log" 2>&1 &
     name='^harbour-sheet.gnumeric - Gnumeric$'
     click_at=()
-    # A1 to D6: the header, four rows and the total.
+    # A1 to D7: the header, five rows and the total.
     select=(ctrl+Home shift+Right shift+Right shift+Right
-        shift+Down shift+Down shift+Down shift+Down shift+Down)
-    gnumeric --version 2>/dev/null | head -n 1 >"$out.version"
+        shift+Down shift+Down shift+Down shift+Down shift+Down shift+Down)
+    gnumeric --version 2>/dev/null | sed -n 1p >"$out.version"
     ;;
 *) echo "unknown program $program" >&2; exit 2 ;;
 esac
