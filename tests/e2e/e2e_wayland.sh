@@ -331,6 +331,7 @@ EOF
     as_user "$helper" keys ctrl+c || e2e_fail "the copy could not be made"
     sleep 0.5
     browser_clipboard "$tmp/firefox-before"
+    logged=$(wc -l <"$home/tapsel.log")
     clear_pdf
     as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
     check_styled_print firefox-wayland Harbour ferry 'Harbour news today' \
@@ -341,6 +342,9 @@ EOF
     browser_clipboard "$tmp/firefox-after"
     diff -r "$tmp/firefox-before" "$tmp/firefox-after" >&2 \
         || e2e_fail "Firefox's clipboard did not come back as it was"
+    # Every type was read in time: none held the others up.
+    ! tail -n +"$((logged + 1))" "$home/tapsel.log" | grep -E 'could not be read|was not read' >&2 \
+        || e2e_fail "a type of Firefox's clipboard was not read"
     kill "$BROWSER_PID" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$BROWSER_PID" 2>/dev/null || break; sleep 0.1; done
     BROWSER_PID=
