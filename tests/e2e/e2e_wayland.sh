@@ -9,6 +9,9 @@
 #    one and leaves Xwayland's keymap as it was.
 #  - In the same session an X11 mousepad in front: Ctrl+Alt+P prints its selection and the
 #    Wayland clipboard comes back as it was.
+#  - A native Firefox ESR in front with a styled page selected and copied: `tapsel --print`
+#    prints it with its styles (larger heading, red, bold, italic) from the HTML the browser
+#    offers, and every type of Firefox's clipboard that holds data comes back.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
@@ -68,9 +71,10 @@ BUS_PID=
 OFFER_PID=
 NATIVE_PID=
 X11_PID=
+BROWSER_PID=
 cleanup() {
     local pid
-    for pid in "$OFFER_PID" "$NATIVE_PID" "$X11_PID"; do
+    for pid in "$OFFER_PID" "$NATIVE_PID" "$X11_PID" "$BROWSER_PID"; do
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     done
     if [ -n "$SWAY_PID" ]; then
@@ -277,3 +281,74 @@ sleep 1
 snapshot "$tmp/after-term"
 diff -r "$tmp/before-term" "$tmp/after-term" >&2 || e2e_fail "the clipboard did not come back after a terminal's print"
 e2e_log "a terminal's selection printed from the primary selection; the clipboard came back"
+
+# A native Firefox in front with a styled page all selected, the user's clipboard what Firefox
+# copied of it: `tapsel --print` from sway prints it with its styles (the HTML the browser
+# offers), and Firefox's clipboard comes back.
+if command -v firefox-esr >/dev/null; then
+    # DIR: each clipboard type that holds data, a file each. GTK offers X11's SAVE_TARGETS,
+    # which is no data, and leaves it (and COMPOUND_TEXT, at times) unanswered.
+    browser_clipboard() {
+        local type
+        mkdir -p "$1"
+        as_user timeout 10 wl-paste --list-types | grep -vx SAVE_TARGETS | sort -u >"$1/types.all"
+        : >"$1/types"
+        while read -r type; do
+            local file=$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)
+            as_user timeout 2 wl-paste --no-newline --type "$type" >"$file" || true
+            if [ -s "$file" ]; then echo "$type" >>"$1/types"; else rm -f "$file"; fi
+        done <"$1/types.all"
+        rm "$1/types.all"
+    }
+    profile=$home/firefox
+    mkdir -p "$profile"
+    cp "$TAPSEL_ROOT/tests/data/styled-page.html" "$tmp/styled-page.html"
+    chmod 644 "$tmp/styled-page.html"
+    cat >"$profile/user.js" <<'EOF'
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.policy.firstRunURL", "");
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("app.update.auto", false);
+user_pref("network.proxy.type", 1);
+user_pref("network.proxy.http", "127.0.0.1");
+user_pref("network.proxy.http_port", 9);
+user_pref("network.proxy.ssl", "127.0.0.1");
+user_pref("network.proxy.ssl_port", 9);
+EOF
+    chown -R "$user:" "$profile"
+    as_user_bg "$tmp/firefox.log" env MOZ_ENABLE_WAYLAND=1 firefox-esr --no-remote \
+        -profile "$profile" --new-window "file://$tmp/styled-page.html"
+    BROWSER_PID=$!
+    # A native window (xdg_shell), not one through Xwayland.
+    e2e_wait 300 focused_is 'shell="xdg_shell" title="^Harbour news"' \
+        || e2e_fail "Firefox did not show the page: $(tail -n 5 "$tmp/firefox.log"; as_user swaymsg -t get_tree)"
+    sleep 3 # the page laid out, first-run tabs settled
+    as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+    sleep 0.5
+    # The user's clipboard: the page as Firefox copied it.
+    as_user "$helper" keys ctrl+c || e2e_fail "the copy could not be made"
+    sleep 0.5
+    browser_clipboard "$tmp/firefox-before"
+    logged=$(wc -l <"$home/tapsel.log")
+    clear_pdf
+    as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+    check_styled_print firefox-wayland Harbour ferry 'Harbour news today' \
+        'The ferry leaves at nine sharp tomorrow morning.' \
+        'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
+        'Second item with a timetable link'
+    sleep 1
+    browser_clipboard "$tmp/firefox-after"
+    diff -r "$tmp/firefox-before" "$tmp/firefox-after" >&2 \
+        || e2e_fail "Firefox's clipboard did not come back as it was"
+    # Every type was read in time: none held the others up.
+    ! tail -n +"$((logged + 1))" "$home/tapsel.log" | grep -E 'could not be read|was not read' >&2 \
+        || e2e_fail "a type of Firefox's clipboard was not read"
+    kill "$BROWSER_PID" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$BROWSER_PID" 2>/dev/null || break; sleep 0.1; done
+    BROWSER_PID=
+    e2e_log "native Firefox printed with its heading, red, bold and italic; its clipboard came back"
+else
+    e2e_log "SKIPPED native Firefox: not installed"
+fi

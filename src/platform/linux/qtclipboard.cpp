@@ -31,16 +31,6 @@ const QString kRtf = QStringLiteral("text/rtf");
 const QString kPng = QStringLiteral("image/png");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 
-// Targets that are no data: the protocol's own, requests with side effects (DELETE takes the
-// selection away), and ids of server resources that mean nothing once the owner is gone.
-bool isMetaTarget(const QByteArray &name)
-{
-    static const QList<QByteArray> meta{
-        "TARGETS",         "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",   "INSERT_SELECTION",
-        "INSERT_PROPERTY", "PIXMAP",    "BITMAP",   "DRAWABLE",     "COLORMAP", "CLIENT_WINDOW"};
-    return meta.contains(name);
-}
-
 // The targets that carry plain text, best first; -1 for any other.
 int textRank(const QByteArray &name)
 {
@@ -82,6 +72,16 @@ QString decodeUtf8OrLatin1(QByteArrayView bytes)
 }
 
 } // namespace
+
+// Targets that are no data: the protocol's own, requests with side effects (DELETE takes the
+// selection away), and ids of server resources that mean nothing once the owner is gone.
+bool isMetaTarget(const QByteArray &name)
+{
+    static const QList<QByteArray> meta{
+        "TARGETS",         "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",   "INSERT_SELECTION",
+        "INSERT_PROPERTY", "PIXMAP",    "BITMAP",   "DRAWABLE",     "COLORMAP", "CLIENT_WINDOW"};
+    return meta.contains(name);
+}
 
 QString decodeHtml(QByteArrayView bytes)
 {

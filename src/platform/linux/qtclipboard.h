@@ -22,6 +22,9 @@ namespace platform::linux_x11 {
 // charset its <meta> names) as text.
 QString decodeHtml(QByteArrayView bytes);
 
+// Whether a selection target is part of X11's selection protocol rather than data.
+bool isMetaTarget(const QByteArray &name);
+
 class QtClipboard : public Clipboard {
 public:
     // Bounds on reading another program's clipboard.

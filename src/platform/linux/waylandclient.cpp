@@ -322,7 +322,7 @@ QStringList WaylandClient::types(Selection which)
 }
 
 WaylandClient::Read WaylandClient::read(Selection which, const QString &mime, qsizetype limit,
-                                        QDeadlineTimer deadline)
+                                        QDeadlineTimer deadline, int answerMs)
 {
     Read r;
     if (!hasDataControl() || !roundtrip())
@@ -343,8 +343,13 @@ WaylandClient::Read WaylandClient::read(Selection which, const QString &mime, qs
     if (!o->offer || !o->types.contains(mime))
         return r;
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    // Only our end waits without blocking: the flag goes along with the other end, and a
+    // writer that does not expect it would give up at a full pipe.
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return r;
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    const QDeadlineTimer answer =
+        answerMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(answerMs);
     zwlr_data_control_offer_v1_receive(o->offer, mime.toUtf8().constData(), fds[1]);
     flush();
     ::close(fds[1]);
@@ -371,7 +376,7 @@ WaylandClient::Read WaylandClient::read(Selection which, const QString &mime, qs
             break;
         }
         pollfd p{fds[0], POLLIN, 0};
-        const qint64 left = deadline.remainingTime();
+        const qint64 left = (r.data.isEmpty() ? qMin(deadline, answer) : deadline).remainingTime();
         const int slice = whileWaiting_ ? kWaitSliceMs : -1;
         const int wait = left < 0 ? slice : slice < 0 ? int(left) : int(qMin<qint64>(left, slice));
         if (left == 0 || (::poll(&p, 1, wait) < 0 && errno != EINTR)) {

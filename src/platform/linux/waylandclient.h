@@ -60,7 +60,10 @@ public:
 
     // The MIME types the selection offers now, in the order offered; empty when it is empty.
     QStringList types(Selection which);
-    Read read(Selection which, const QString &mime, qsizetype limit, QDeadlineTimer deadline);
+    // answerMs bounds the wait for the first byte: GTK leaves a request it cannot answer
+    // open until the next one comes.
+    Read read(Selection which, const QString &mime, qsizetype limit, QDeadlineTimer deadline,
+              int answerMs = -1);
     // Offers these formats as the selection until another program takes it; no formats
     // empties it. False when the compositor cannot be asked.
     bool offer(Selection which, const ClipboardContents &formats);

@@ -22,7 +22,9 @@ using Status = WaylandClient::Read::Status;
 
 constexpr qsizetype kFormatBytes = 64 * 1024 * 1024; // a larger format is left out
 constexpr qsizetype kTotalBytes = 256 * 1024 * 1024;
-constexpr int kContentsMs = 6000; // all formats of one clipboard together
+constexpr int kContentsMs = 6000;     // all formats of one clipboard together
+constexpr int kAnswerMs = 3000;       // for an owner to start on one format
+constexpr int kStalledAnswerMs = 200; // the same, once it has let one lapse
 
 // The names plain text goes by on Wayland, best first.
 const QStringList &textTypes()
@@ -131,15 +133,20 @@ ClipboardContents WaylandClipboard::all(Selection which)
     ClipboardContents out;
     const QDeadlineTimer budget(kContentsMs);
     qsizetype total = 0;
+    bool lapsed = false;
     const QStringList types = client_.types(which);
     for (const QString &type : types) {
+        // X11's protocol targets, which GTK offers on Wayland too: no owner answers them.
+        if (isMetaTarget(type.toLatin1()))
+            continue;
         if (budget.hasExpired()) {
             qCWarning(lcWayland, "the clipboard's %s was not read: its owner is too slow",
                       qPrintable(type));
             continue;
         }
         const qsizetype limit = qMin(kFormatBytes, kTotalBytes - total);
-        const WaylandClient::Read r = client_.read(which, type, limit, budget);
+        const WaylandClient::Read r =
+            client_.read(which, type, limit, budget, lapsed ? kStalledAnswerMs : kAnswerMs);
         switch (r.status) {
         case Status::Ok:
             out.append({type, r.data});
@@ -150,6 +157,8 @@ ClipboardContents WaylandClipboard::all(Selection which)
                       qPrintable(type), qlonglong(limit));
             break;
         case Status::TimedOut:
+            lapsed = true;
+            [[fallthrough]];
         case Status::Failed:
             qCWarning(lcWayland, "the clipboard's %s could not be read", qPrintable(type));
             break;
