@@ -184,6 +184,37 @@ TEST_F(QuickPrint, ACopyThatLandsLateIsTheLastJob)
     EXPECT_EQ(fx().framework.messages, QStringList{Messages::kSameMaterialTryAgain});
 }
 
+// A copy that lands after the timer's second (a loaded desktop, a compositor in between) is
+// waited for a little longer, and still prints; a quit during that wait prints nothing and
+// says nothing, with the user's clipboard back.
+TEST_F(QuickPrint, ACopyLaterThanTheTimerIsWaitedFor)
+{
+    const struct {
+        const char *name;
+        bool quitWhileWaiting;
+        int jobs;
+    } cases[] = {{"lands while waited for", false, 1}, {"quit while waiting", true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fx().clipboard.data = userClipboard();
+        fx().desktop.apps["Mousepad"].mode = FakeDesktop::CopyMode::Late;
+        fx().desktop.lateYields = 50000;
+        const qsizetype jobsBefore = fx().print.jobs.size();
+        fx().framework.messages.clear();
+        fx().framework.onWaitYield = [&] {
+            if (c.quitWhileWaiting)
+                palette->AbandonPrint();
+        };
+        run();
+        fx().framework.onWaitYield = nullptr;
+        EXPECT_EQ(fx().print.jobs.size() - jobsBefore, c.jobs);
+        EXPECT_TRUE(fx().framework.messages.isEmpty());
+        EXPECT_EQ(fx().clipboard.data, userClipboard());
+        Module1::SaveOldText.clear();
+        palette->SaveLastJobWASTEfield->setText(QString());
+    }
+}
+
 TEST_F(QuickPrint, TapselInFrontRefusesAndGivesTheClipboardBackBeforeTheMessage)
 {
     fx().clipboard.data = userClipboard();

@@ -61,6 +61,9 @@ private:
     void RequestCopy(platform::Timer &next);
     // Timer 2 of both: the three warnings, in their order; true when one was given.
     bool WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText);
+    // Waits a little longer for a copy that has not landed yet; false when the run ended
+    // meanwhile.
+    bool AwaitLateCopy();
     // The copied text and runs into the document field, an empty block field; then the
     // user's clipboard goes back.
     void TakeCopyAsDocument();
@@ -72,4 +75,6 @@ private:
 
     // The clipboard's change count when it last held what Tapsel put there or asked for.
     std::optional<quint64> ourClipboard_;
+    // The clipboard's change count just before the Copy keystroke went out.
+    std::optional<quint64> beforeCopy_;
 };

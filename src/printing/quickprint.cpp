@@ -14,6 +14,8 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 using namespace platform;
 
 namespace {
@@ -111,6 +113,7 @@ void PrintCommands::RequestCopy(platform::Timer &next)
         if (!RunUnderWay(run))
             return false;
         ourClipboard_.reset(); // from now on the clipboard changes at Tapsel's request
+        beforeCopy_ = clipboard().changeCount();
         return true;
     });
     if (!posted)
@@ -128,8 +131,30 @@ void PrintCommands::PMPrintOneCopyNoStamp_Action()
 
 void PrintCommands::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
 
+bool PrintCommands::AwaitLateCopy()
+{
+    // A copy can land after the timer's second: on a loaded desktop, or with a compositor
+    // between Tapsel and the program. Until about two more seconds have passed, an unchanged
+    // clipboard is not yet "nothing selected". About 6 ms of paced yields between looks.
+    constexpr long kMostYields = 330000;
+    constexpr long kYieldsBetweenLooks = 1000;
+    const quint64 run = printRun->run;
+    const std::optional<quint64> before = std::exchange(beforeCopy_, std::nullopt);
+    for (long n = 0; before && n < kMostYields && clipboard().changeCount() == *before;
+         n += kYieldsBetweenLooks) {
+        for (long i = 0; i < kYieldsBetweenLooks && RunUnderWay(run); ++i)
+            framework().waitYield();
+        if (!RunUnderWay(run))
+            return false;
+    }
+    return true;
+}
+
 bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText)
 {
+    // Ended while waiting (a quit): the clipboard is already back, and nothing is to print.
+    if (!AwaitLateCopy())
+        return true;
     Clipboard &cb = clipboard();
     Processes &p = processes();
     // What the clipboard holds now is the copy Tapsel asked for; any change after it is not.
