@@ -11,30 +11,13 @@
 # RemoteDesktop service (tests/linux/mutter_remote.cpp).
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
+. "$TAPSEL_ROOT/tests/e2e/session.sh"
 tmp=$TAPSEL_E2E_TMP
-user=tapseltest
 
-for tool in mutter Xwayland mousepad xdotool xclip xprop xdpyinfo setpriv dbus-daemon convert; do
-    command -v "$tool" >/dev/null || {
-        e2e_log "SKIP: $tool is not installed (scripts/install-deps.sh test installs it)"
-        exit 0
-    }
-done
-[ "$(id -u)" = 0 ] || e2e_fail "run as root: the test makes the user mutter runs as"
-id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-
-home=$tmp/home
-run=$tmp/run
-bin=$tmp/bin
-mkdir -p "$home" "$run" "$bin"
-chmod 755 "$tmp"
-chown "$user:" "$home" "$run"
-chmod 700 "$run"
-ln -sf "$TAPSEL_BUILD/tapsel" "$bin/tapsel"
+skip_without mutter Xwayland mousepad xdotool xclip xprop xdpyinfo setpriv dbus-daemon convert
+session_user mutter
 remote=$TAPSEL_BUILD/tests/mutter_remote
 [ -x "$remote" ] || e2e_fail "no RemoteDesktop helper at $remote"
-setpriv --reuid="$user" --regid="$user" --init-groups test -x "$TAPSEL_BUILD/tapsel" \
-    || e2e_fail "$user cannot run $TAPSEL_BUILD/tapsel (a folder on the way is closed to others)"
 
 bus=unix:path=$run/bus
 WAYLAND=
@@ -62,11 +45,7 @@ cleanup() {
     for pid in "$OFFER_PID" "$NATIVE_PID" "$X11_PID" "$TAPSEL_PID" "$KEYBOARD_PID"; do
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     done
-    if [ -n "$MUTTER_PID" ]; then
-        kill "$MUTTER_PID" 2>/dev/null || true
-        for _ in $(seq 100); do kill -0 "$MUTTER_PID" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$MUTTER_PID" 2>/dev/null || true
-    fi
+    stop_pid "$MUTTER_PID" 100
     if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -116,13 +95,7 @@ x11_windows() { as_user xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' | w
 
 # The user's clipboard: four types at once, one of them private and binary, owned by a
 # program that is not an X11 one.
-printf 'The user kept this.\nTwo lines.\n' >"$tmp/user.txt"
-printf '<p>The user <b>kept</b> this.</p>' >"$tmp/user.html"
-convert -size 7x5 xc:'#3366cc' "$tmp/user.png"
-printf 'private\000bytes\377\001end' >"$tmp/user.bin"
-chmod 644 "$tmp"/user.*
-kept=(text/plain="$tmp/user.txt" text/html="$tmp/user.html" image/png="$tmp/user.png"
-      application/x-tapsel-private="$tmp/user.bin")
+user_clipboard_files
 as_user "$remote" offer "${kept[@]}" >"$tmp/offer.log" 2>&1 &
 OFFER_PID=$!
 e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"

@@ -15,36 +15,24 @@
 #  - A program named like a terminal gets no Ctrl+C: what is selected in it prints.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
+. "$TAPSEL_ROOT/tests/e2e/session.sh"
 tmp=$TAPSEL_E2E_TMP
-user=tapseltest
 
-command -v kwin_wayland >/dev/null || {
-    e2e_log "SKIP: kwin_wayland is not installed (scripts/install-deps.sh test installs it)"
-    exit 0
-}
+skip_without kwin_wayland
 for tool in Xwayland wl-paste mousepad xdotool setpriv dbus-daemon dbus-send dbus-monitor; do
     command -v "$tool" >/dev/null || e2e_fail "$tool is missing (scripts/install-deps.sh test installs it)"
 done
 portal=/usr/libexec/xdg-desktop-portal
 portal_kde=$(ls /usr/libexec/xdg-desktop-portal-kde /usr/lib/*/libexec/xdg-desktop-portal-kde 2>/dev/null | head -n 1 || true)
 [ -x "$portal" ] && [ -n "$portal_kde" ] || e2e_fail "xdg-desktop-portal or xdg-desktop-portal-kde is missing"
-[ "$(id -u)" = 0 ] || e2e_fail "run as root: the test makes the user KWin runs as"
-id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-
-home=$tmp/home
-run=$tmp/run
-bin=$tmp/bin
-mkdir -p "$home/.local/share/applications" "$run" "$bin"
-chmod 755 "$tmp" "$bin"
+session_user KWin
+mkdir -p "$home/.local/share/applications"
 # The installed KWin carries a file capability that a container refuses to run; a copy without
 # it, under the same name.
 cp /usr/bin/kwin_wayland "$bin/kwin_wayland"
 setcap -r "$bin/kwin_wayland" 2>/dev/null || true
-ln -sf "$TAPSEL_BUILD/tapsel" "$bin/tapsel"
 helper=$TAPSEL_BUILD/tests/wayland_helper
 [ -x "$helper" ] || e2e_fail "no Wayland helper at $helper"
-setpriv --reuid="$user" --regid="$user" --init-groups test -x "$TAPSEL_BUILD/tapsel" \
-    || e2e_fail "$user cannot run $TAPSEL_BUILD/tapsel (a folder on the way is closed to others)"
 
 # KWin lets a program type only where its menu entry, by the program's full path, asks so.
 entry() { # NAME PATH
@@ -84,11 +72,7 @@ KWIN_PID=
 cleanup() {
     local pid
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    if [ -n "$KWIN_PID" ]; then
-        kill "$KWIN_PID" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$KWIN_PID" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$KWIN_PID" 2>/dev/null || true
-    fi
+    stop_pid "$KWIN_PID" 50
     if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -143,29 +127,10 @@ windows() {
 active_is() { [ "$(windows | cut -d'|' -f1)" = "$1" ]; }
 
 # The user's clipboard: four types at once, one of them private and binary.
-printf 'The user kept this.\nTwo lines.\n' >"$tmp/user.txt"
-printf '<p>The user <b>kept</b> this.</p>' >"$tmp/user.html"
-convert -size 7x5 xc:'#3366cc' "$tmp/user.png"
-printf 'private\000bytes\377\001end' >"$tmp/user.bin"
-chmod 644 "$tmp"/user.*
-kept=(text/plain="$tmp/user.txt" text/html="$tmp/user.html" image/png="$tmp/user.png"
-      application/x-tapsel-private="$tmp/user.bin")
+user_clipboard_files
 as_user_bg "$tmp/offer.log" "$helper" offer "${kept[@]}"
 PIDS+=($!)
 e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
-
-check_wayland_clipboard() {
-    local pair type file listed
-    listed=$(as_user timeout 10 wl-paste --list-types | sort)
-    [ "$listed" = "$(printf '%s\n' "${kept[@]%%=*}" | sort)" ] \
-        || e2e_fail "the clipboard's types differ: $(echo "$listed" | tr '\n' ' ')"
-    for pair in "${kept[@]}"; do
-        type=${pair%%=*}
-        file=${pair#*=}
-        as_user timeout 10 wl-paste --no-newline --type "$type" >"$tmp/back.bin" || e2e_fail "$type is gone"
-        cmp -s "$file" "$tmp/back.bin" || e2e_fail "clipboard type $type differs"
-    done
-}
 
 # Tapsel, started as the desktop starts it; its shortcut appears among the desktop's.
 as_user_bg "$tmp/tapsel.log" tapsel

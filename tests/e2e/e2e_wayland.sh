@@ -14,31 +14,13 @@
 #    offers, and every type of Firefox's clipboard that holds data comes back.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
+. "$TAPSEL_ROOT/tests/e2e/session.sh"
 tmp=$TAPSEL_E2E_TMP
-user=tapseltest
 
-for tool in sway Xwayland swaymsg wl-paste mousepad xdotool xclip xkbcomp setpriv dbus-daemon; do
-    command -v "$tool" >/dev/null || {
-        e2e_log "SKIP: $tool is not installed (scripts/install-deps.sh test installs it)"
-        exit 0
-    }
-done
-[ "$(id -u)" = 0 ] || e2e_fail "run as root: the test makes the user sway runs as"
-id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-
-# Everything the user touches lives in a folder of its own; the build and CUPS stay readable.
-home=$tmp/home
-run=$tmp/run
-bin=$tmp/bin
-mkdir -p "$home" "$run" "$bin"
-chmod 755 "$tmp"
-chown "$user:" "$home" "$run"
-chmod 700 "$run"
-ln -sf "$TAPSEL_BUILD/tapsel" "$bin/tapsel"
+skip_without sway Xwayland swaymsg wl-paste mousepad xdotool xclip xkbcomp setpriv dbus-daemon
+session_user sway
 helper=$TAPSEL_BUILD/tests/wayland_helper
 [ -x "$helper" ] || e2e_fail "no Wayland helper at $helper"
-setpriv --reuid="$user" --regid="$user" --init-groups test -x "$TAPSEL_BUILD/tapsel" \
-    || e2e_fail "$user cannot run $TAPSEL_BUILD/tapsel (a folder on the way is closed to others)"
 
 cat >"$tmp/sway.conf" <<'EOF'
 xwayland enable
@@ -78,9 +60,8 @@ cleanup() {
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
     done
     if [ -n "$SWAY_PID" ]; then
-        as_user swaymsg exit >/dev/null 2>&1 || kill "$SWAY_PID" 2>/dev/null || true
-        for _ in $(seq 100); do kill -0 "$SWAY_PID" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$SWAY_PID" 2>/dev/null || true
+        as_user swaymsg exit >/dev/null 2>&1 || true
+        stop_pid "$SWAY_PID" 100
     fi
     if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
 }
@@ -112,29 +93,10 @@ wait_focus() {
 views() { as_user swaymsg -t get_tree | grep -c '"pid":' || true; } # windows sway manages
 
 # The user's clipboard: four types at once, one of them private and binary.
-printf 'The user kept this.\nTwo lines.\n' >"$tmp/user.txt"
-printf '<p>The user <b>kept</b> this.</p>' >"$tmp/user.html"
-convert -size 7x5 xc:'#3366cc' "$tmp/user.png"
-printf 'private\000bytes\377\001end' >"$tmp/user.bin"
-chmod 644 "$tmp"/user.*
-kept=(text/plain="$tmp/user.txt" text/html="$tmp/user.html" image/png="$tmp/user.png"
-      application/x-tapsel-private="$tmp/user.bin")
+user_clipboard_files
 as_user_bg "$tmp/offer.log" "$helper" offer "${kept[@]}"
 OFFER_PID=$!
 e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
-
-check_wayland_clipboard() {
-    local pair type file listed
-    listed=$(as_user timeout 10 wl-paste --list-types | sort)
-    [ "$listed" = "$(printf '%s\n' "${kept[@]%%=*}" | sort)" ] \
-        || e2e_fail "the clipboard's types differ: $(echo "$listed" | tr '\n' ' ')"
-    for pair in "${kept[@]}"; do
-        type=${pair%%=*}
-        file=${pair#*=}
-        as_user timeout 10 wl-paste --no-newline --type "$type" >"$tmp/back.bin" || e2e_fail "$type is gone"
-        cmp -s "$file" "$tmp/back.bin" || e2e_fail "clipboard type $type differs"
-    done
-}
 
 # A native mousepad in front with three lines selected.
 printf 'Wayland native alpha line\nsecond bravo line\nthird charlie line\n' >"$tmp/native.txt"
