@@ -21,9 +21,7 @@ TAPSEL_PID=
 BROWSER_PID=
 stop_browser() {
     if [ -n "$BROWSER_PID" ]; then
-        kill "$BROWSER_PID" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$BROWSER_PID" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$BROWSER_PID" 2>/dev/null || true
+        stop_pid "$BROWSER_PID" 50
         wait "$BROWSER_PID" 2>/dev/null || true
     fi
     BROWSER_PID=
@@ -41,7 +39,7 @@ trap cleanup EXIT
 
 "$app/tapsel" >"$tmp/tapsel.out" 2>"$tmp/tapsel.log" &
 TAPSEL_PID=$!
-e2e_wait 100 compgen -G "$XDG_RUNTIME_DIR/tapsel-$(id -u)-*.socket" || e2e_fail "tapsel did not start"
+e2e_wait 100 socket_up || e2e_fail "tapsel did not start"
 
 start_browser() { # chromium|firefox PROFILE
     local which=$1 profile=$2
@@ -54,19 +52,7 @@ start_browser() { # chromium|firefox PROFILE
             >"$profile.log" 2>&1 &
         ;;
     firefox)
-        cat >"$profile/user.js" <<'EOF'
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("datareporting.policy.firstRunURL", "");
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("app.update.auto", false);
-user_pref("network.proxy.type", 1);
-user_pref("network.proxy.http", "127.0.0.1");
-user_pref("network.proxy.http_port", 9);
-user_pref("network.proxy.ssl", "127.0.0.1");
-user_pref("network.proxy.ssl_port", 9);
-EOF
+        firefox_prefs "$profile"
         firefox-esr --no-remote -profile "$profile" --new-window "file://$page" \
             >"$profile.log" 2>&1 &
         ;;

@@ -34,7 +34,6 @@ trap cleanup EXIT
 
 logged() { sed -n 's/^Tapsel\[[0-9]*\]: //p' "$log"; }
 logged_count() { logged | grep -cxF -- "$1" || true; }
-socket_up() { compgen -G "$XDG_RUNTIME_DIR/tapsel-$(id -u)-*.socket" >/dev/null; }
 formats_back() { # how many of the user's formats are on the clipboard byte for byte
     local pair n=0
     for pair in "${formats[@]}"; do

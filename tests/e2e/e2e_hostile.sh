@@ -32,7 +32,6 @@ cleanup() {
 trap cleanup EXIT
 
 logged() { sed -n 's/^Tapsel\[[0-9]*\]: //p' "$log"; }
-socket_up() { compgen -G "$XDG_RUNTIME_DIR/tapsel-$(id -u)-*.socket" >/dev/null; }
 
 start_owner() { # owner arguments...
     [ -n "$OWNER_PID" ] && { kill "$OWNER_PID" 2>/dev/null || true; wait "$OWNER_PID" 2>/dev/null || true; }

@@ -34,10 +34,7 @@ stop_writer() {
     mapfile -t pids < <(pgrep -P "$WRITER_PID" || true)
     pids+=("$WRITER_PID")
     kill "${pids[@]}" 2>/dev/null || true
-    for pid in "${pids[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$pid" 2>/dev/null || true
-    done
+    for pid in "${pids[@]}"; do stop_pid "$pid" 50; done
     wait "$WRITER_PID" 2>/dev/null || true
     WRITER_PID=
 }
@@ -54,7 +51,7 @@ trap cleanup EXIT
 
 "$app/tapsel" >"$tmp/tapsel.out" 2>"$tmp/tapsel.log" &
 TAPSEL_PID=$!
-e2e_wait 100 compgen -G "$XDG_RUNTIME_DIR/tapsel-$(id -u)-*.socket" || e2e_fail "tapsel did not start"
+e2e_wait 100 socket_up || e2e_fail "tapsel did not start"
 
 soffice -env:UserInstallation="file://$tmp/office-profile" --norestore --nologo \
     --writer "$document" >"$tmp/writer.log" 2>&1 &

@@ -46,7 +46,6 @@ trap cleanup EXIT
 # Lines Tapsel wrote to the diagnostic log ("Tapsel[pid]: text" on its standard error).
 logged() { sed -n 's/^Tapsel\[[0-9]*\]: //p' "$log"; }
 logged_count() { logged | grep -cxF -- "$1" || true; }
-socket_up() { compgen -G "$XDG_RUNTIME_DIR/tapsel-$(id -u)-*.socket" >/dev/null; }
 
 # Starts Tapsel (here always without a tray host) and waits until it answers a second launch,
 # which then opens its menu at the pointer; SHOT, if given, is a screenshot of that menu.

@@ -266,19 +266,7 @@ if command -v firefox-esr >/dev/null; then
     mkdir -p "$profile"
     cp "$TAPSEL_ROOT/tests/data/styled-page.html" "$tmp/styled-page.html"
     chmod 644 "$tmp/styled-page.html"
-    cat >"$profile/user.js" <<'EOF'
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("datareporting.policy.firstRunURL", "");
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("app.update.auto", false);
-user_pref("network.proxy.type", 1);
-user_pref("network.proxy.http", "127.0.0.1");
-user_pref("network.proxy.http_port", 9);
-user_pref("network.proxy.ssl", "127.0.0.1");
-user_pref("network.proxy.ssl_port", 9);
-EOF
+    firefox_prefs "$profile"
     chown -R "$user:" "$profile"
     as_user_bg "$tmp/firefox.log" env MOZ_ENABLE_WAYLAND=1 firefox-esr --no-remote \
         -profile "$profile" --new-window "file://$tmp/styled-page.html"
@@ -307,8 +295,7 @@ EOF
     # Every type was read in time: none held the others up.
     ! tail -n +"$((logged + 1))" "$home/tapsel.log" | grep -E 'could not be read|was not read' >&2 \
         || e2e_fail "a type of Firefox's clipboard was not read"
-    kill "$BROWSER_PID" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$BROWSER_PID" 2>/dev/null || break; sleep 0.1; done
+    stop_pid "$BROWSER_PID" 50
     BROWSER_PID=
     e2e_log "native Firefox printed with its heading, red, bold and italic; its clipboard came back"
 else

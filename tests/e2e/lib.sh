@@ -4,6 +4,35 @@
 e2e_log() { echo "[$(basename "$0")] $*" >&2; }
 e2e_fail() { e2e_log "FAIL: $*"; exit 1; }
 
+# Ends a process: asked first, then, after up to TENTHS tenths of a second, killed.
+stop_pid() { # PID TENTHS
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$1" 2>/dev/null || true
+}
+
+# Whether a Tapsel of this user's listens in XDG_RUNTIME_DIR.
+socket_up() { compgen -G "$XDG_RUNTIME_DIR/tapsel-$(id -u)-*.socket" >/dev/null; }
+
+# A Firefox profile that opens straight onto its page: no first-run pages, no update, and no
+# network (a proxy that answers nothing).
+firefox_prefs() { # PROFILE
+    cat >"$1/user.js" <<'EOF'
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.policy.firstRunURL", "");
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("app.update.auto", false);
+user_pref("network.proxy.type", 1);
+user_pref("network.proxy.http", "127.0.0.1");
+user_pref("network.proxy.http_port", 9);
+user_pref("network.proxy.ssl", "127.0.0.1");
+user_pref("network.proxy.ssl_port", 9);
+EOF
+}
+
 # Waits up to $1 tenths of a second for a command to succeed.
 e2e_wait() {
     local tries=$1; shift

@@ -30,14 +30,6 @@ session_user() { # WHAT_RUNS_AS_IT
         || e2e_fail "$user cannot run $TAPSEL_BUILD/tapsel (a folder on the way is closed to others)"
 }
 
-# Ends a process: asked first, then, after up to TENTHS tenths of a second, killed.
-stop_pid() { # PID TENTHS
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || true
-    for _ in $(seq "$2"); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$1" 2>/dev/null || true
-}
-
 # The user's clipboard: four types at once, one of them private and binary. Writes the files
 # and sets kept to the TYPE=FILE pairs.
 user_clipboard_files() {
