@@ -9,11 +9,7 @@ set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
 
-app=$tmp/app
-mkdir -p "$app"
-cp "$TAPSEL_BUILD/tapsel" "$app/tapsel"
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$tmp/runtime}
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+tapsel_copy
 page=$tmp/styled-page.html
 cp "$TAPSEL_ROOT/tests/data/styled-page.html" "$page"
 

@@ -11,13 +11,9 @@ set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
 
-app=$tmp/app
-mkdir -p "$app"
-cp "$TAPSEL_BUILD/tapsel" "$app/tapsel"
+tapsel_copy
 log=$tmp/tapsel.log
 : >"$log"
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$tmp/runtime}
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 TAPSEL_PID=
 cleanup() {

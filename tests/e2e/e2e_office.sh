@@ -17,11 +17,7 @@ if ! command -v soffice >/dev/null; then
     exit 0
 fi
 
-app=$tmp/app
-mkdir -p "$app"
-cp "$TAPSEL_BUILD/tapsel" "$app/tapsel"
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$tmp/runtime}
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+tapsel_copy
 document=$tmp/office-document.fodt
 cp "$TAPSEL_ROOT/tests/data/office-document.fodt" "$document"
 

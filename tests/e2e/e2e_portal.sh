@@ -14,11 +14,7 @@ command -v dbus-daemon >/dev/null && command -v dbus-send >/dev/null \
 portal=$TAPSEL_BUILD/tests/fake_portal
 [ -x "$portal" ] || e2e_fail "no stand-in portal at $portal"
 
-app=$tmp/app
-mkdir -p "$app"
-cp "$TAPSEL_BUILD/tapsel" "$app/tapsel"
-export XDG_RUNTIME_DIR=$tmp/runtime
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+tapsel_copy "$tmp/runtime"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$tmp/bus
 
 BUS_PID=

@@ -4,6 +4,16 @@
 e2e_log() { echo "[$(basename "$0")] $*" >&2; }
 e2e_fail() { e2e_log "FAIL: $*"; exit 1; }
 
+# A copy of the build's tapsel in a folder of its own (app; its preferences go beside it), and a
+# private runtime folder: RUNTIME, or else the runner's, or else one in the script's folder.
+tapsel_copy() { # [RUNTIME]
+    app=$TAPSEL_E2E_TMP/app
+    mkdir -p "$app"
+    cp "$TAPSEL_BUILD/tapsel" "$app/tapsel"
+    export XDG_RUNTIME_DIR=${1:-${XDG_RUNTIME_DIR:-$TAPSEL_E2E_TMP/runtime}}
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 # Ends a process: asked first, then, after up to TENTHS tenths of a second, killed.
 stop_pid() { # PID TENTHS
     [ -n "$1" ] || return 0
