@@ -1376,10 +1376,11 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
             qint32 s = before;
             if (between >= 0)
                 s = between;
-            else if (allSpace && firstBreak < 0 && after >= 0 && before >= 0 &&
-                     rich.styles[after].points < rich.styles[before].points)
-                s = after; // a separator of the program's own, a tab between cells
-            else if (firstBreak >= 0 && q > lastBreak)
+            // A separator of the program's own (a tab between cells) when smaller than the
+            // text before it, or the rest of the line after the last break: the next text's.
+            else if ((allSpace && firstBreak < 0 && after >= 0 && before >= 0 &&
+                      rich.styles[after].points < rich.styles[before].points) ||
+                     (firstBreak >= 0 && q > lastBreak))
                 s = after;
             else if (firstBreak >= 0 && q >= firstBreak)
                 s = breaks;
