@@ -26,16 +26,11 @@ cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
     stop_browser
-    if [ -n "$TAPSEL_PID" ]; then
-        kill "$TAPSEL_PID" 2>/dev/null || true
-        wait "$TAPSEL_PID" 2>/dev/null || true
-    fi
+    stop_tapsel
 }
 trap cleanup EXIT
 
-"$app/tapsel" >"$tmp/tapsel.out" 2>"$tmp/tapsel.log" &
-TAPSEL_PID=$!
-e2e_wait 100 socket_up || e2e_fail "tapsel did not start"
+start_tapsel
 
 start_browser() { # chromium|firefox PROFILE
     local which=$1 profile=$2

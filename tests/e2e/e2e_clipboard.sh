@@ -20,10 +20,7 @@ cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
     [ -n "${CLIPBOARD_OWNER_PID:-}" ] && kill "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
-    if [ -n "$TAPSEL_PID" ]; then
-        kill "$TAPSEL_PID" 2>/dev/null || true
-        wait "$TAPSEL_PID" 2>/dev/null || true
-    fi
+    stop_tapsel
     stop_mousepad
 }
 trap cleanup EXIT

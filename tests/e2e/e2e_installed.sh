@@ -37,7 +37,7 @@ TAPSEL_PID=
 cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
-    if [ -n "$TAPSEL_PID" ]; then kill "$TAPSEL_PID" 2>/dev/null || true; wait "$TAPSEL_PID" 2>/dev/null || true; fi
+    stop_tapsel
     [ -n "${CLIPBOARD_OWNER_PID:-}" ] && kill "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
     lpadmin -x "$other_queue" 2>/dev/null || true
     stop_mousepad

@@ -14,7 +14,7 @@ TAPSEL_PID=
 cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
-    if [ -n "$TAPSEL_PID" ]; then kill "$TAPSEL_PID" 2>/dev/null || true; wait "$TAPSEL_PID" 2>/dev/null || true; fi
+    stop_tapsel
     stop_mousepad
 }
 trap cleanup EXIT

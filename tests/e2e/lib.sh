@@ -14,6 +14,22 @@ tapsel_copy() { # [RUNTIME]
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# Starts the copy tapsel_copy made, its output in the script's folder, and waits for it to
+# listen. Sets TAPSEL_PID.
+start_tapsel() {
+    "$app/tapsel" >"$TAPSEL_E2E_TMP/tapsel.out" 2>"$TAPSEL_E2E_TMP/tapsel.log" &
+    TAPSEL_PID=$!
+    e2e_wait 100 socket_up || e2e_fail "tapsel did not start"
+}
+
+# Ends the Tapsel the script started, if any.
+stop_tapsel() {
+    if [ -n "${TAPSEL_PID:-}" ]; then
+        kill "$TAPSEL_PID" 2>/dev/null || true
+        wait "$TAPSEL_PID" 2>/dev/null || true
+    fi
+}
+
 # Ends a process: asked first, then, after up to TENTHS tenths of a second, killed.
 stop_pid() { # PID TENTHS
     [ -n "$1" ] || return 0
