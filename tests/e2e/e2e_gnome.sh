@@ -16,7 +16,7 @@ tmp=$TAPSEL_E2E_TMP
 
 skip_without mutter Xwayland mousepad xdotool xclip xprop xdpyinfo setpriv dbus-daemon convert
 session_user mutter
-remote=$TAPSEL_BUILD/tests/mutter_remote
+remote=$bin/mutter_remote
 [ -x "$remote" ] || e2e_fail "no RemoteDesktop helper at $remote"
 
 bus=unix:path=$run/bus

@@ -31,7 +31,7 @@ mkdir -p "$home/.local/share/applications"
 # it, under the same name.
 cp /usr/bin/kwin_wayland "$bin/kwin_wayland"
 setcap -r "$bin/kwin_wayland" 2>/dev/null || true
-helper=$TAPSEL_BUILD/tests/wayland_helper
+helper=$bin/wayland_helper
 [ -x "$helper" ] || e2e_fail "no Wayland helper at $helper"
 
 # KWin lets a program type only where its menu entry, by the program's full path, asks so.
@@ -39,7 +39,7 @@ entry() { # NAME PATH
     printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\nNoDisplay=true\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n' \
         "$1" "$(readlink -f "$2")" >"$home/.local/share/applications/$1.desktop"
 }
-entry tapsel-test "$TAPSEL_BUILD/tapsel"
+entry tapsel-test "$bin/tapsel"
 entry tapsel-helper "$helper"
 chown -R "$user:" "$home" "$run"
 chmod 700 "$run"

@@ -19,7 +19,7 @@ tmp=$TAPSEL_E2E_TMP
 
 skip_without sway Xwayland swaymsg wl-paste mousepad xdotool xclip xkbcomp setpriv dbus-daemon
 session_user sway
-helper=$TAPSEL_BUILD/tests/wayland_helper
+helper=$bin/wayland_helper
 [ -x "$helper" ] || e2e_fail "no Wayland helper at $helper"
 
 cat >"$tmp/sway.conf" <<'EOF'
@@ -178,7 +178,7 @@ printf 'x11-private\000\377' >"$tmp/xuser.bin"
 chmod 644 "$tmp"/xuser.*
 xkept=(UTF8_STRING="$tmp/xuser.txt" application/x-tapsel-x11="$tmp/xuser.bin")
 kill "$OFFER_PID" 2>/dev/null || true
-as_user_bg "$tmp/xowner.log" "$TAPSEL_BUILD/tests/clipboard_owner" "${xkept[@]}"
+as_user_bg "$tmp/xowner.log" "$bin/clipboard_owner" "${xkept[@]}"
 OFFER_PID=$!
 e2e_wait 100 grep -qx ready "$tmp/xowner.log" || e2e_fail "the X11 clipboard owner failed"
 as_user xdotool key --clearmodifiers ctrl+End shift+Up

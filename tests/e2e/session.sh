@@ -13,7 +13,7 @@ skip_without() { # TOOL...
 }
 
 # Makes the user and the folders it owns under the script's own: sets user, home, run and bin
-# (bin holding the build's tapsel). Everything else stays readable: the build and CUPS.
+# (bin holding copies of the build's tapsel and test programs).
 session_user() { # WHAT_RUNS_AS_IT
     user=tapseltest
     [ "$(id -u)" = 0 ] || e2e_fail "run as root: the test makes the user $1 runs as"
@@ -25,9 +25,13 @@ session_user() { # WHAT_RUNS_AS_IT
     chmod 755 "$TAPSEL_E2E_TMP" "$bin"
     chown "$user:" "$home" "$run"
     chmod 700 "$run"
-    ln -sf "$TAPSEL_BUILD/tapsel" "$bin/tapsel"
-    setpriv --reuid="$user" --regid="$user" --init-groups test -x "$TAPSEL_BUILD/tapsel" \
-        || e2e_fail "$user cannot run $TAPSEL_BUILD/tapsel (a folder on the way is closed to others)"
+    # Copies, not links: the build may sit in a folder the user cannot enter (root's home).
+    local program
+    for program in tapsel tests/wayland_helper tests/clipboard_owner tests/mutter_remote tests/fake_portal; do
+        [ -x "$TAPSEL_BUILD/$program" ] && cp "$TAPSEL_BUILD/$program" "$bin/"
+    done
+    setpriv --reuid="$user" --regid="$user" --init-groups test -x "$bin/tapsel" \
+        || e2e_fail "$user cannot run $bin/tapsel (a folder on the way is closed to others)"
 }
 
 # The user's clipboard: four types at once, one of them private and binary. Writes the files
