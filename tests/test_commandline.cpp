@@ -75,6 +75,11 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
         // Qt's own options stay out of sight.
         EXPECT_FALSE(r.output.contains(QLatin1String("-platform")));
     }
+    // --help-all keeps its word: the same help, then Qt's options.
+    const Request all = read({"--help-all"});
+    EXPECT_TRUE(all.answered);
+    EXPECT_TRUE(all.output.startsWith(read({"--help"}).output));
+    EXPECT_TRUE(all.output.contains(QLatin1String("-platform <value>")));
     for (const QStringList &args : {QStringList{"--version"}, QStringList{"-v"}}) {
         const Request r = read(args);
         EXPECT_TRUE(r.answered);

@@ -44,6 +44,17 @@ const char *const kQtValueOptions[] = {"platform",
                                        "qwindowtitle"};
 const char *const kQtFlagOptions[] = {"reverse", "sync", "nograb", "dograb", "widgetcount"};
 
+// What --help-all adds to --help: the options Qt takes from the command line.
+QString qtOptionsHelp()
+{
+    QString text = QStringLiteral("\nQt options (see the Qt documentation):\n");
+    for (const char *name : kQtValueOptions)
+        text += QStringLiteral("  -%1 <value>\n").arg(QLatin1String(name));
+    for (const char *name : kQtFlagOptions)
+        text += QStringLiteral("  -%1\n").arg(QLatin1String(name));
+    return text;
+}
+
 QString programName(const QStringList &arguments)
 {
     const QString path = arguments.value(0, QStringLiteral("tapsel"));
@@ -67,8 +78,9 @@ Request Read(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Print what you selected: select text in any program and press Ctrl+Alt+P.\n"
-        "Without an option, starts Tapsel (or, when it runs already, opens its menu).\n"
+        "Print what you selected: select text and press Ctrl+Alt+P.\n"
+        "Without an option, starts Tapsel (when it runs already and no tray shows its\n"
+        "icon: opens its menu at the pointer).\n"
         "The commands go to the running Tapsel; with none running, this process\n"
         "becomes Tapsel and then carries out the command."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -110,6 +122,8 @@ Request Read(const QStringList &arguments)
         r.output = parser.isSet(help) || helpAll
                        ? parser.helpText()
                        : QStringLiteral("Tapsel %1\n").arg(TAPSEL_VERSION);
+        if (helpAll)
+            r.output += qtOptionsHelp();
         return r;
     }
     QStringList given;
