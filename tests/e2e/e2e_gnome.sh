@@ -23,32 +23,13 @@ bus=unix:path=$run/bus
 WAYLAND=
 XDISPLAY=
 XAUTH=
-# As the user, in the session as GNOME starts programs: COMMAND...
-as_user() {
-    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
-        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$WAYLAND" \
-        DISPLAY="$XDISPLAY" XAUTHORITY="$XAUTH" XDG_CURRENT_DESKTOP=GNOME \
-        XDG_SESSION_TYPE=wayland CUPS_SERVER="$CUPS_SERVER" DBUS_SESSION_BUS_ADDRESS="$bus" \
-        GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@"
+# The session as GNOME starts programs.
+session_vars() {
+    vars=(WAYLAND_DISPLAY="$WAYLAND" DISPLAY="$XDISPLAY" XAUTHORITY="$XAUTH"
+        XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland)
 }
-
-MUTTER_PID=
-BUS_PID=
-OFFER_PID=
-NATIVE_PID=
-X11_PID=
+session_bye() { exec 7>&-; }
 TAPSEL_PID=
-KEYBOARD_PID=
-cleanup() {
-    local pid
-    exec 7>&- 2>/dev/null || true
-    for pid in "$OFFER_PID" "$NATIVE_PID" "$X11_PID" "$TAPSEL_PID" "$KEYBOARD_PID"; do
-        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    stop_pid "$MUTTER_PID" 100
-    if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
 
 BUS_PID=$(as_user dbus-daemon --session --fork --address="$bus" --print-pid) \
     || e2e_fail "no session bus"
@@ -56,7 +37,7 @@ setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" PATH="
     XDG_RUNTIME_DIR="$run" DBUS_SESSION_BUS_ADDRESS="$bus" XDG_CURRENT_DESKTOP=GNOME \
     GSETTINGS_BACKEND=memory mutter --headless --wayland --virtual-monitor 1280x1024 \
     >"$tmp/mutter.log" 2>&1 &
-MUTTER_PID=$!
+COMPOSITOR_PID=$!
 e2e_wait 200 grep -q "Using public X11 display" "$tmp/mutter.log" \
     || e2e_fail "mutter did not start with Xwayland: $(tail -n 5 "$tmp/mutter.log")"
 e2e_log "$(mutter --version | head -n 1)"
@@ -70,6 +51,7 @@ e2e_wait 100 as_user xdpyinfo || e2e_fail "Xwayland does not answer on $XDISPLAY
 mkfifo "$tmp/keys"
 as_user "$remote" keyboard <"$tmp/keys" >"$tmp/keyboard.log" 2>&1 &
 KEYBOARD_PID=$!
+PIDS+=("$KEYBOARD_PID")
 exec 7>"$tmp/keys"
 # Presses CHORD... on that keyboard, as the user would.
 keys() {
@@ -98,29 +80,33 @@ x11_windows() { as_user xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*' | w
 user_clipboard_files
 as_user "$remote" offer "${kept[@]}" >"$tmp/offer.log" 2>&1 &
 OFFER_PID=$!
+PIDS+=("$OFFER_PID")
 e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
 
 # Every type as native programs see the clipboard comes back byte for byte. Given back from
 # X11, plain text also goes by X11's other names for it (UTF8_STRING, STRING, ...), which must
 # then hold the same text; X11's own names (TARGETS, ...) aside, nothing else joins them.
-check_clipboard_kept() {
+clipboard_kept() { # sets why when not
     local pair type listed
-    listed=$(as_user timeout 10 "$remote" types | sort -u) || e2e_fail "the clipboard's types cannot be listed"
+    listed=$(as_user timeout 10 "$remote" types | sort -u) || { why="the clipboard's types cannot be listed"; return 1; }
     for pair in "${kept[@]}"; do
         type=${pair%%=*}
-        grep -qxF "$type" <<<"$listed" || e2e_fail "clipboard type $type is gone: $(echo "$listed" | tr '\n' ' ')"
-        as_user timeout 10 "$remote" read "$type" >"$tmp/back.bin" || e2e_fail "$type cannot be read"
-        cmp -s "${pair#*=}" "$tmp/back.bin" || e2e_fail "clipboard type $type differs"
+        grep -qxF "$type" <<<"$listed" || { why="clipboard type $type is gone: $(echo "$listed" | tr '\n' ' ')"; return 1; }
+        as_user timeout 10 "$remote" read "$type" >"$tmp/back.bin" || { why="$type cannot be read"; return 1; }
+        cmp -s "${pair#*=}" "$tmp/back.bin" || { why="clipboard type $type differs"; return 1; }
     done
     while read -r type; do
         case " ${kept[*]%%=*} TARGETS MULTIPLE TIMESTAMP SAVE_TARGETS " in *" $type "*) continue ;; esac
         case $type in
         UTF8_STRING | STRING | TEXT | COMPOUND_TEXT | text/plain\;charset=utf-8)
-            as_user timeout 10 "$remote" read "$type" >"$tmp/back.bin" || e2e_fail "$type cannot be read"
-            cmp -s "$tmp/user.txt" "$tmp/back.bin" || e2e_fail "the clipboard's $type is not the user's text" ;;
-        *) e2e_fail "type $type joined the clipboard" ;;
+            as_user timeout 10 "$remote" read "$type" >"$tmp/back.bin" || { why="$type cannot be read"; return 1; }
+            cmp -s "$tmp/user.txt" "$tmp/back.bin" || { why="the clipboard's $type is not the user's text"; return 1; } ;;
+        *) why="type $type joined the clipboard"; return 1 ;;
         esac
     done <<<"$listed"
+}
+check_clipboard_kept() {
+    e2e_wait 50 clipboard_kept || { clipboard_kept; e2e_fail "$why"; }
 }
 
 # A native mousepad in front with three lines selected.
@@ -128,6 +114,7 @@ printf 'GNOME native alpha line\nsecond bravo line\nthird charlie line\n' >"$tmp
 chmod 644 "$tmp/native.txt"
 as_user env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt" >"$tmp/native.log" 2>&1 &
 NATIVE_PID=$!
+PIDS+=("$NATIVE_PID")
 # mutter gives a new window the focus; the keys go to it once it is there.
 primary_has() { as_user sh -c 'xclip -o -selection primary 2>/dev/null' | tr '\n' ' ' | grep -q "$1"; }
 for _ in $(seq 30); do
@@ -141,12 +128,8 @@ primary_has 'alpha line second bravo line third charlie' || e2e_fail "the native
 native_print() {
     clear_pdf
     as_user tapsel --print >>"$tmp/tapsel.log" 2>&1 &
-    [ -n "$TAPSEL_PID" ] || TAPSEL_PID=$! # the first one stays: it is Tapsel
-    text=$(pdf_text 60)
-    echo "$text" | tr -s ' \n' ' ' | grep -q "$1" \
-        || e2e_fail "the PDF lacks the native selection in order: $text"
-    if [ -n "${2:-}" ] && echo "$text" | grep -q "$2"; then e2e_fail "the PDF holds $2"; fi
-    sleep 1 # the clipboard goes back after the print
+    [ -n "$TAPSEL_PID" ] || { TAPSEL_PID=$!; PIDS+=("$TAPSEL_PID"); } # the first one stays: it is Tapsel
+    check_session_print "$@"
     check_clipboard_kept
     [ "$(x11_active)" = 0x0 ] || e2e_fail "an X11 window took the focus: $(x11_active)"
     [ "$(x11_windows)" = 0 ] || e2e_fail "a window of Tapsel's appeared"
@@ -170,6 +153,7 @@ printf 'Xwayland delta words\nlast echo words\n' >"$tmp/x11.txt"
 chmod 644 "$tmp/x11.txt"
 as_user env GDK_BACKEND=x11 mousepad --disable-server "$tmp/x11.txt" >"$tmp/x11.log" 2>&1 &
 X11_PID=$!
+PIDS+=("$X11_PID")
 for _ in $(seq 150); do [ "$(x11_active)" != 0x0 ] && break; sleep 0.1; done
 [ "$(x11_active)" != 0x0 ] || e2e_fail "the X11 mousepad did not come to the front"
 sleep 0.5
@@ -180,7 +164,6 @@ keys ctrl+alt+p
 text=$(pdf_text 60)
 echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' \
     || e2e_fail "the PDF lacks the X11 selection: $text"
-sleep 1
 check_clipboard_kept
 e2e_log "X11 program printed with Ctrl+Alt+P; clipboard kept"
 
@@ -192,6 +175,5 @@ as_user tapsel --print >>"$tmp/tapsel.log" 2>&1
 text=$(pdf_text 60)
 echo "$text" | grep -q 'Xwayland delta words' && ! echo "$text" | grep -q 'last echo' \
     || e2e_fail "the PDF lacks the X11 program's first line alone: $text"
-sleep 1
 check_clipboard_kept
 e2e_log "X11 program printed through tapsel --print"

@@ -47,43 +47,18 @@ chmod 700 "$run"
 bus=unix:path=$run/bus
 WAYLAND=
 XDISPLAY=
-# As the user, in the session (once it runs): COMMAND...
-as_user() {
-    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
-        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$WAYLAND" \
-        DISPLAY="$XDISPLAY" CUPS_SERVER="$CUPS_SERVER" DBUS_SESSION_BUS_ADDRESS="$bus" \
-        XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true \
-        KDE_SESSION_VERSION=5 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@"
+session_vars() {
+    vars=(WAYLAND_DISPLAY="$WAYLAND" DISPLAY="$XDISPLAY" XDG_CURRENT_DESKTOP=KDE
+        XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true KDE_SESSION_VERSION=5)
 }
-# The same in the background, output to LOG; its pid (the program's own) in $!.
-as_user_bg() {
-    local log=$1
-    shift
-    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
-        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="$WAYLAND" \
-        DISPLAY="$XDISPLAY" CUPS_SERVER="$CUPS_SERVER" DBUS_SESSION_BUS_ADDRESS="$bus" \
-        XDG_CURRENT_DESKTOP=KDE XDG_SESSION_TYPE=wayland KDE_FULL_SESSION=true \
-        KDE_SESSION_VERSION=5 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@" >"$log" 2>&1 &
-}
-
-PIDS=()
-BUS_PID=
-KWIN_PID=
-cleanup() {
-    local pid
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    stop_pid "$KWIN_PID" 50
-    if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
 
 BUS_PID=$(as_user dbus-daemon --session --fork --address="$bus" --print-pid) || e2e_fail "no session bus"
 as_user_bg "$tmp/kwin.log" kwin_wayland --virtual --xwayland --width 1024 --height 768
-KWIN_PID=$!
+COMPOSITOR_PID=$!
 e2e_wait 200 sh -c "ls '$run'/wayland-*[0-9]" || e2e_fail "KWin did not start: $(tail -n 5 "$tmp/kwin.log")"
 WAYLAND=$(basename "$(ls "$run"/wayland-*[0-9] | head -n 1)")
-xwayland_display() { ps -o args= --ppid "$KWIN_PID" | awk '$1 ~ /Xwayland$/ { print $2; exit }'; }
-e2e_wait 200 sh -c "ps -o args= --ppid $KWIN_PID | grep -q Xwayland" || e2e_fail "KWin runs no Xwayland"
+xwayland_display() { ps -o args= --ppid "$COMPOSITOR_PID" | awk '$1 ~ /Xwayland$/ { print $2; exit }'; }
+e2e_wait 200 sh -c "ps -o args= --ppid $COMPOSITOR_PID | grep -q Xwayland" || e2e_fail "KWin runs no Xwayland"
 XDISPLAY=$(xwayland_display)
 e2e_log "$("$bin/kwin_wayland" --version 2>/dev/null || true) on $WAYLAND, Xwayland on $XDISPLAY"
 
@@ -162,11 +137,7 @@ sleep 0.5
 shortcut_print() {
     clear_pdf
     as_user "$helper" keys ctrl+alt+p || e2e_fail "Ctrl+Alt+P could not be pressed"
-    text=$(pdf_text 60)
-    echo "$text" | tr -s ' \n' ' ' | grep -q "$1" \
-        || e2e_fail "the PDF lacks the selection in order: $text"
-    if [ -n "${2:-}" ] && echo "$text" | grep -q "$2"; then e2e_fail "the PDF holds $2"; fi
-    sleep 1 # the clipboard goes back after the print
+    check_session_print "$1" "${2:-}"
     check_wayland_clipboard
     local now
     now=$(windows)
@@ -206,7 +177,6 @@ as_user tapsel --print >>"$tmp/print.log" 2>&1 || e2e_fail "tapsel --print faile
 text=$(pdf_text 60)
 echo "$text" | grep -q 'third charlie line' && ! echo "$text" | grep -q 'alpha' \
     || e2e_fail "the PDF lacks the last line alone: $text"
-sleep 1
 check_wayland_clipboard
 [ "$(windows)" = "mousepad|mousepad" ] || e2e_fail "the windows changed: $(windows)"
 e2e_log "tapsel --print printed a native program's selection"
@@ -229,7 +199,6 @@ as_user "$helper" keys ctrl+alt+p || e2e_fail "Ctrl+Alt+P could not be pressed"
 text=$(pdf_text 60)
 echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' \
     || e2e_fail "the PDF lacks the X11 program's selection: $text"
-sleep 1
 check_wayland_clipboard
 [ "$(as_user xdotool getactivewindow 2>/dev/null)" = "$x11_window" ] || e2e_fail "the X11 mousepad lost the focus"
 e2e_log "an X11 program under Xwayland printed through the shortcut; the clipboard came back"

@@ -29,43 +29,9 @@ focus_follows_mouse no
 EOF
 chmod 644 "$tmp/sway.conf"
 
-# As the user, in the session (once it runs): COMMAND...
-as_user() {
-    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
-        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="${WAYLAND:-}" \
-        SWAYSOCK="${SWAYSOCK:-}" DISPLAY="${XDISPLAY:-}" CUPS_SERVER="$CUPS_SERVER" \
-        DBUS_SESSION_BUS_ADDRESS="$bus" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@"
-}
-
-# The same in the background, output to LOG; its pid in $!.
-as_user_bg() {
-    local log=$1
-    shift
-    setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" \
-        PATH="$bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$run" WAYLAND_DISPLAY="${WAYLAND:-}" \
-        SWAYSOCK="${SWAYSOCK:-}" DISPLAY="${XDISPLAY:-}" CUPS_SERVER="$CUPS_SERVER" \
-        DBUS_SESSION_BUS_ADDRESS="$bus" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$@" >"$log" 2>&1 &
-}
-
+session_vars() { vars=(WAYLAND_DISPLAY="${WAYLAND:-}" SWAYSOCK="${SWAYSOCK:-}" DISPLAY="${XDISPLAY:-}"); }
+session_bye() { as_user swaymsg exit; }
 bus=unix:path=$run/bus
-SWAY_PID=
-BUS_PID=
-OFFER_PID=
-NATIVE_PID=
-X11_PID=
-BROWSER_PID=
-cleanup() {
-    local pid
-    for pid in "$OFFER_PID" "$NATIVE_PID" "$X11_PID" "$BROWSER_PID"; do
-        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    if [ -n "$SWAY_PID" ]; then
-        as_user swaymsg exit >/dev/null 2>&1 || true
-        stop_pid "$SWAY_PID" 100
-    fi
-    if [ -n "$BUS_PID" ]; then kill "$BUS_PID" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
 
 # The session's own bus: what runs in it (GTK, Qt) would otherwise start buses that outlive it.
 BUS_PID=$(as_user dbus-daemon --session --fork --address="$bus" --print-pid) \
@@ -74,7 +40,7 @@ setpriv --reuid="$user" --regid="$user" --init-groups env -i HOME="$home" PATH="
     XDG_RUNTIME_DIR="$run" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     CUPS_SERVER="$CUPS_SERVER" DBUS_SESSION_BUS_ADDRESS="$bus" sway -c "$tmp/sway.conf" \
     >"$tmp/sway.log" 2>&1 &
-SWAY_PID=$!
+COMPOSITOR_PID=$!
 e2e_wait 150 sh -c "ls '$run'/sway-ipc.*.sock && ls '$run'/wayland-*[0-9]" \
     || e2e_fail "sway did not start: $(tail -n 5 "$tmp/sway.log")"
 SWAYSOCK=$(ls "$run"/sway-ipc.*.sock | head -n 1)
@@ -96,6 +62,7 @@ views() { as_user swaymsg -t get_tree | grep -c '"pid":' || true; } # windows sw
 user_clipboard_files
 as_user_bg "$tmp/offer.log" "$helper" offer "${kept[@]}"
 OFFER_PID=$!
+PIDS+=("$OFFER_PID")
 e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
 
 # A native mousepad in front with three lines selected.
@@ -103,6 +70,7 @@ printf 'Wayland native alpha line\nsecond bravo line\nthird charlie line\n' >"$t
 chmod 644 "$tmp/native.txt"
 as_user_bg "$tmp/native.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
 NATIVE_PID=$!
+PIDS+=("$NATIVE_PID")
 wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
 as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
 sleep 0.5
@@ -112,11 +80,7 @@ sleep 0.5
 native_print() {
     clear_pdf
     as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
-    text=$(pdf_text 60)
-    echo "$text" | tr -s ' \n' ' ' | grep -q "$1" \
-        || e2e_fail "the PDF lacks the native selection in order: $text"
-    if [ -n "${2:-}" ] && echo "$text" | grep -q "$2"; then e2e_fail "the PDF holds $2"; fi
-    sleep 1 # the clipboard goes back after the print
+    check_session_print "$@"
     check_wayland_clipboard
     focused_is 'app_id="^mousepad$"' || e2e_fail "mousepad lost the focus"
     [ "$(views)" = 1 ] || e2e_fail "a window besides mousepad's appeared: $(as_user swaymsg -t get_tree)"
@@ -145,6 +109,7 @@ printf 'Xwayland delta words\nlast echo words\n' >"$tmp/x11.txt"
 chmod 644 "$tmp/x11.txt"
 as_user_bg "$tmp/x11.log" env GDK_BACKEND=x11 mousepad --disable-server "$tmp/x11.txt"
 X11_PID=$!
+PIDS+=("$X11_PID")
 wait_focus 'class="^Mousepad$"' || e2e_fail "the X11 mousepad did not come to the front"
 sleep 0.5
 as_user xdotool key --clearmodifiers ctrl+a
@@ -154,7 +119,6 @@ as_user xdotool key ctrl+alt+p
 text=$(pdf_text 60)
 echo "$text" | tr -s ' \n' ' ' | grep -q 'Xwayland delta words last echo words' \
     || e2e_fail "the PDF lacks the X11 selection: $text"
-sleep 1
 check_wayland_clipboard
 e2e_log "X11 program printed with Ctrl+Alt+P; clipboard kept"
 
@@ -166,7 +130,6 @@ as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
 text=$(pdf_text 60)
 echo "$text" | grep -q 'Xwayland delta words' && ! echo "$text" | grep -q 'last echo' \
     || e2e_fail "the PDF lacks the X11 program's first line alone: $text"
-sleep 1
 check_wayland_clipboard
 e2e_log "X11 program printed through tapsel --print"
 
@@ -180,6 +143,7 @@ xkept=(UTF8_STRING="$tmp/xuser.txt" application/x-tapsel-x11="$tmp/xuser.bin")
 kill "$OFFER_PID" 2>/dev/null || true
 as_user_bg "$tmp/xowner.log" "$bin/clipboard_owner" "${xkept[@]}"
 OFFER_PID=$!
+PIDS+=("$OFFER_PID")
 e2e_wait 100 grep -qx ready "$tmp/xowner.log" || e2e_fail "the X11 clipboard owner failed"
 as_user xdotool key --clearmodifiers ctrl+End shift+Up
 sleep 0.3
@@ -187,23 +151,28 @@ clear_pdf
 as_user xdotool key ctrl+alt+p
 text=$(pdf_text 60)
 echo "$text" | grep -q 'last echo words' || e2e_fail "the PDF lacks the X11 program's last line: $text"
-sleep 1
-for pair in "${xkept[@]}"; do
-    as_user xclip -o -selection clipboard -t "${pair%%=*}" >"$tmp/back.bin" \
-        || e2e_fail "X11 type ${pair%%=*} is gone"
-    cmp -s "${pair#*=}" "$tmp/back.bin" || e2e_fail "X11 type ${pair%%=*} differs"
-done
+# DIR: the kept X11 types as X11 programs read them, a file each.
+x11_kept() {
+    local pair
+    mkdir -p "$1"
+    for pair in "${xkept[@]}"; do
+        as_user xclip -o -selection clipboard -t "${pair%%=*}" >"$1/$(echo "${pair%%=*}" | tr / _)" 2>/dev/null || true
+    done
+}
+mkdir -p "$tmp/xkept"
+for pair in "${xkept[@]}"; do cp "${pair#*=}" "$tmp/xkept/$(echo "${pair%%=*}" | tr / _)"; done
+clipboard_back_as "$tmp/xkept" x11_kept || e2e_fail "the X11 program's clipboard did not come back"
 e2e_log "X11 program printed; the X11 program's clipboard came back"
 
-# DIR: every Wayland clipboard type, a file each. Xwayland may list a type twice (X11's
-# "text/plain" and TEXT both become text/plain): one is kept.
+# DIR: every Wayland clipboard type, a file each (an unreadable one holds a word saying so).
+# Xwayland may list a type twice (X11's "text/plain" and TEXT both become text/plain): one is kept.
 snapshot() {
-    local type
+    local type file
     mkdir -p "$1"
     as_user timeout 10 wl-paste --list-types | sort -u >"$1/types"
     while read -r type; do
-        as_user timeout 10 wl-paste --no-newline --type "$type" >"$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)" \
-            || e2e_fail "$type cannot be read"
+        file=$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)
+        as_user timeout 10 wl-paste --no-newline --type "$type" >"$file" || echo unreadable >"$file"
     done <"$1/types"
 }
 snapshot "$tmp/before"
@@ -217,9 +186,7 @@ as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
 text=$(pdf_text 60)
 echo "$text" | grep -q 'third charlie line' && ! echo "$text" | grep -q 'alpha' \
     || e2e_fail "the PDF lacks the native last line alone: $text"
-sleep 1
-snapshot "$tmp/after"
-diff -r "$tmp/before" "$tmp/after" >&2 || e2e_fail "the clipboard Wayland saw did not come back as it was"
+clipboard_back_as "$tmp/before" snapshot || e2e_fail "the clipboard Wayland saw did not come back as it was"
 e2e_log "native program printed; the clipboard Tapsel held on X11 came back as Wayland saw it"
 
 # A native program whose name says terminal gets no Ctrl+C: what is selected in it (the
@@ -230,6 +197,7 @@ printf 'Primary foxtrot words\nprimary golf words\n' >"$tmp/term.txt"
 chmod 644 "$tmp/term.txt"
 as_user_bg "$tmp/term.log" env GDK_BACKEND=wayland fakexterm --disable-server "$tmp/term.txt"
 NATIVE_PID=$!
+PIDS+=("$NATIVE_PID")
 wait_focus 'app_id="^fakexterm$"' || e2e_fail "the program named like a terminal did not come to the front"
 as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
 sleep 0.5
@@ -239,9 +207,7 @@ as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
 text=$(pdf_text 60)
 echo "$text" | tr -s ' \n' ' ' | grep -q 'Primary foxtrot words primary golf words' \
     || e2e_fail "the PDF lacks the terminal's selection: $text"
-sleep 1
-snapshot "$tmp/after-term"
-diff -r "$tmp/before-term" "$tmp/after-term" >&2 || e2e_fail "the clipboard did not come back after a terminal's print"
+clipboard_back_as "$tmp/before-term" snapshot || e2e_fail "the clipboard did not come back after a terminal's print"
 e2e_log "a terminal's selection printed from the primary selection; the clipboard came back"
 
 # A native Firefox in front with a styled page all selected, the user's clipboard what Firefox
@@ -271,6 +237,7 @@ if command -v firefox-esr >/dev/null; then
     as_user_bg "$tmp/firefox.log" env MOZ_ENABLE_WAYLAND=1 firefox-esr --no-remote \
         -profile "$profile" --new-window "file://$tmp/styled-page.html"
     BROWSER_PID=$!
+    PIDS+=("$BROWSER_PID")
     # A native window (xdg_shell), not one through Xwayland.
     e2e_wait 300 focused_is 'shell="xdg_shell" title="^Harbour news"' \
         || e2e_fail "Firefox did not show the page: $(tail -n 5 "$tmp/firefox.log"; as_user swaymsg -t get_tree)"
@@ -288,15 +255,12 @@ if command -v firefox-esr >/dev/null; then
         'The ferry leaves at nine sharp tomorrow morning.' \
         'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
         'Second item with a timetable link'
-    sleep 1
-    browser_clipboard "$tmp/firefox-after"
-    diff -r "$tmp/firefox-before" "$tmp/firefox-after" >&2 \
+    clipboard_back_as "$tmp/firefox-before" browser_clipboard \
         || e2e_fail "Firefox's clipboard did not come back as it was"
     # Every type was read in time: none held the others up.
     ! tail -n +"$((logged + 1))" "$home/tapsel.log" | grep -E 'could not be read|was not read' >&2 \
         || e2e_fail "a type of Firefox's clipboard was not read"
     stop_pid "$BROWSER_PID" 50
-    BROWSER_PID=
     e2e_log "native Firefox printed with its heading, red, bold and italic; its clipboard came back"
 else
     e2e_log "SKIPPED native Firefox: not installed"
