@@ -14,8 +14,8 @@
 // and memory against size: COPIES selections one after the other, default 1; the PDF is kept
 // where TAPSEL_BENCH_PDF says). Runs on the offscreen platform unless QT_QPA_PLATFORM says
 // otherwise. Build with optimisation (the default RelWithDebInfo).
-#include "platform/linux/linuxplatform.h"
-#include "platform/linux/qtprintservice.h"
+#include "linux/desktop/linuxplatform.h"
+#include "linux/print/qtprintservice.h"
 #include "platform/points.h"
 #include "platform/styl.h"
 #include "platform/styledtextfield.h"
@@ -40,7 +40,6 @@
 #include <sys/resource.h>
 
 namespace styl = platform::styl;
-namespace lx = platform::linux_x11;
 
 namespace {
 
@@ -285,7 +284,7 @@ TapselPrint printOnce(Fields &fields, const QString &selection, const QByteArray
     printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                        QMarginsF(18, 36, 18, 36)));
     {
-        lx::QtPageContext job(printer);
+        platform::cups::QtPageContext job(printer);
         PrintPages(fields.field1, job, kFixedPageWidth, kFixedPageHeight);
         r.loopMs = t.nsecsElapsed() / 1e6; // the job's end, writing the file, follows
     }
@@ -321,8 +320,8 @@ int main(int argc, char **argv)
     const bool tableOnly = argc > 2 && QByteArray(argv[2]) == "table";
     const int copies = tapselOnly && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
     NoYield noYield;
-    const auto realFramework = lx::makeFramework();
-    const auto print = lx::makePrintService();
+    const auto realFramework = platform::desktop::makeFramework();
+    const auto print = platform::cups::makePrintService();
     Fields fields;
 
     std::printf("Median of %d runs, milliseconds.\n\n", runs);

@@ -1,14 +1,14 @@
 // Process start: the command line (answered without a display where it can be), the platform,
 // the outside services, the file types, the application object with its menu bar and
 // handlers, the event-log window, then the event loop.
+#include "linux/desktop/appevents.h"
+#include "linux/desktop/autostart.h"
+#include "linux/desktop/linuxplatform.h"
+#include "linux/desktop/qttranslations.h"
+#include "linux/desktop/session.h"
+#include "linux/desktop/syslogdiagnostics.h"
+#include "linux/desktop/traydock.h"
 #include "platform/applicationid.h"
-#include "platform/linux/appevents.h"
-#include "platform/linux/autostart.h"
-#include "platform/linux/linuxplatform.h"
-#include "platform/linux/qttranslations.h"
-#include "platform/linux/session.h"
-#include "platform/linux/syslogdiagnostics.h"
-#include "platform/linux/traydock.h"
 #include "platform/services.h"
 #include "shell/app.h"
 #include "shell/commandevents.h"
@@ -25,7 +25,7 @@
 #include <optional>
 #include <vector>
 
-using platform::linux_x11::AppEvents;
+using platform::desktop::AppEvents;
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<int> answerCommandLine(int argc, char **argv, QString &event)
         return finish(request.status, request.output, request.error);
     if (request.autostart != commandline::Request::Autostart::Unchanged) {
         QString error;
-        if (!platform::linux_x11::setAutostart(
+        if (!platform::desktop::setAutostart(
                 request.autostart == commandline::Request::Autostart::On, &error))
             return finish(commandline::kFailureStatus, {}, commandline::FailureLine(error));
         return 0;
@@ -92,13 +92,12 @@ int main(int argc, char **argv)
 
     // In a Wayland session Tapsel runs on Xwayland: only there do the key grab, XTest and the
     // X selections reach X11 programs.
-    namespace lx = platform::linux_x11;
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const lx::Session session = lx::sessionFrom(env);
+    const platform::desktop::Session session = platform::desktop::sessionFrom(env);
     QByteArrayList given;
     for (int i = 0; i < argc; ++i)
         given.append(QByteArray(argv[i]));
-    QByteArrayList args = lx::applicationArguments(given, session, env);
+    QByteArrayList args = platform::desktop::applicationArguments(given, session, env);
     std::vector<char *> qtArgv;
     for (QByteArray &a : args)
         qtArgv.push_back(a.data());
@@ -113,7 +112,7 @@ int main(int argc, char **argv)
     AppEvents events;
     if (!events.claim()) {
         if (!events.problem().isEmpty()) {
-            platform::linux_x11::platformWarning(events.problem());
+            platform::desktop::platformWarning(events.problem());
             return 1;
         }
         QString reason;
@@ -123,19 +122,20 @@ int main(int argc, char **argv)
         case AppEvents::HandOver::Refused:
             return finish(commandline::kFailureStatus, {}, commandline::FailureLine(reason));
         case AppEvents::HandOver::NoAnswer:
-            platform::linux_x11::platformWarning(
+            platform::desktop::platformWarning(
                 QStringLiteral("Tapsel is already running, but does not answer."));
             return commandline::kFailureStatus;
         }
     }
 
-    platform::linux_x11::installQtTranslations();
-    platform::linux_x11::bindRealServices();
+    platform::desktop::installQtTranslations();
+    platform::desktop::bindRealServices();
     // What works in this session, and what the user can do for native Wayland programs.
-    const QString sessionLine = lx::sessionLine(
-        session, QGuiApplication::platformName() == QLatin1String("xcb"), lx::waylandAbilities());
+    const QString sessionLine = platform::desktop::sessionLine(
+        session, QGuiApplication::platformName() == QLatin1String("xcb"),
+        platform::desktop::waylandAbilities());
     if (!sessionLine.isEmpty())
-        lx::platformWarning(sessionLine);
+        platform::desktop::platformWarning(sessionLine);
     DeclareFileTypes();
     QApplication::setWindowIcon(Pictures::TapselNewIcon2Larger()); // also the tray's icon
 
@@ -145,7 +145,7 @@ int main(int argc, char **argv)
     // "Start at Login" after Preferences, before Quit.
     const qsizetype quit = appItems.indexOf(app.menu->FileQuit);
     appItems.insert(quit < 0 ? appItems.size() : quit,
-                    new platform::linux_x11::StartAtLoginAction(&app));
+                    new platform::desktop::StartAtLoginAction(&app));
     platform::dock().setApplicationMenuItems(appItems);
     app.BindMenuHandlers();
 
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     AppEvents::Handlers handlers;
     handlers.quit = [&app] { app.Quit(); };
     handlers.displayLost = [&app] { app.DisplayLost(); };
-    handlers.reopen = [] { platform::linux_x11::popUpDockMenuWithoutTray(); };
+    handlers.reopen = [] { platform::desktop::popUpDockMenuWithoutTray(); };
     handlers.quitting = [&app] { return app.quitting(); };
     handlers.refusal = commandline::Refusal;
     handlers.command = commandline::Perform;
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     try {
         status = QApplication::exec();
     } catch (const std::exception &e) {
-        platform::linux_x11::platformWarning(
+        platform::desktop::platformWarning(
             QStringLiteral("Unhandled exception: %1").arg(QString::fromLocal8Bit(e.what())));
         status = 1;
     }

@@ -6,7 +6,7 @@
 // With --show-preferences the Preferences window is shown first, as its menu item shows it.
 //   tapsel_driver [--load-preferences] [--show-preferences] [--stay] [--timeout SECONDS] BUTTON...
 #include "common/module1.h"
-#include "platform/linux/linuxplatform.h"
+#include "linux/desktop/linuxplatform.h"
 #include "shell/tapsel.h"
 
 #include <QApplication>
@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tapsel"));
     app.setQuitOnLastWindowClosed(false);
-    platform::linux_x11::bindRealServices();
+    platform::desktop::bindRealServices();
 
     QStringList buttons;
     bool loadPreferences = false;

@@ -1,6 +1,6 @@
 // Starting at login: this user's autostart entry, written and removed by --autostart and the
 // tray's "Start at Login", read back as the desktops read it.
-#include "platform/linux/autostart.h"
+#include "linux/desktop/autostart.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace platform::linux_x11;
+using namespace platform::desktop;
 
 namespace {
 

@@ -2,8 +2,8 @@
 // back byte for byte, text and styles agree, and an owner that misbehaves cannot hold Tapsel.
 // "Another program" is tests/linux/clipboard_owner; xclip reads what Tapsel offers. Tapsel
 // shows no window here, as in real use.
-#include "platform/linux/qtclipboard.h"
-#include "platform/linux/xselectionreader.h"
+#include "linux/x11/qtclipboard.h"
+#include "linux/x11/xselectionreader.h"
 #include "platform/services.h"
 #include "platform/styl.h"
 #include "platform/wastefield.h"
@@ -29,7 +29,7 @@
 
 using platform::ClipboardContents;
 using platform::ClipboardFormat;
-using platform::linux_x11::QtClipboard;
+using platform::x11::QtClipboard;
 namespace styl = platform::styl;
 
 namespace {
@@ -337,7 +337,7 @@ TEST_F(RealClipboard, AProgramThatTakesOverTheWindowIdOfOneThatQuitIsRead)
 {
     // X hands a new program the ids of one that has quit: the next owner's window can carry
     // the number of the window Tapsel watched before, whose end Tapsel heard of meanwhile.
-    platform::linux_x11::XSelectionReader ids;
+    platform::x11::XSelectionReader ids;
     takenBy(offered());
     const uint32_t first = ids.owner();
     EXPECT_EQ(clipboard->contents(), offered());

@@ -1,6 +1,6 @@
 // The framework's small services on a real X server: the message box as the user meets it,
 // the yield point, the screen in points, web addresses handed to the desktop.
-#include "platform/linux/linuxplatform.h"
+#include "linux/desktop/linuxplatform.h"
 #include "platform/points.h"
 #include "support/xdisplay.h"
 
@@ -34,7 +34,7 @@ protected:
         XDisplayTest::SetUp();
         if (IsSkipped())
             return;
-        framework = platform::linux_x11::makeFramework();
+        framework = platform::desktop::makeFramework();
     }
     std::unique_ptr<platform::Framework> framework;
 };

@@ -1,8 +1,8 @@
 // The print service on Qt PrintSupport: the styled-text printer's pages in a PDF file, and
 // printing through a private CUPS (CUPS_SERVER, with its queue writing TAPSEL_PDF_OUT; see
 // scripts/e2e/cups.sh): what reaches paper, at what size, and no printer when CUPS has none.
-#include "platform/linux/linuxplatform.h"
-#include "platform/linux/qtprintservice.h"
+#include "linux/desktop/linuxplatform.h"
+#include "linux/print/qtprintservice.h"
 #include "platform/styl.h"
 #include "platform/styledtextfield.h"
 #include "printing/printoutput.h"
@@ -33,7 +33,6 @@ inline void PrintTo(const QSize &s, std::ostream *os) { *os << s.width() << "x" 
 
 using platform::StyledTextField;
 namespace styl = platform::styl;
-namespace lx = platform::linux_x11;
 
 namespace {
 
@@ -154,7 +153,7 @@ class RealPrintService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        print = lx::makePrintService();
+        print = platform::cups::makePrintService();
         auto s = platform::services();
         s.print = print.get();
         platform::bind(s);
@@ -162,14 +161,14 @@ protected:
     }
 
     // A print job into a PDF file on a Letter page that draws on all but half-inch margins.
-    std::unique_ptr<lx::QtPageContext> pdfJob(const QString &path)
+    std::unique_ptr<platform::cups::QtPageContext> pdfJob(const QString &path)
     {
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(path);
         printer->setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                                            QMarginsF(36, 36, 36, 36)));
-        return std::make_unique<lx::QtPageContext>(printer);
+        return std::make_unique<platform::cups::QtPageContext>(printer);
     }
 
     fakes::FakePlatform platform_;
@@ -179,9 +178,10 @@ protected:
 };
 
 // The page loop on a PDF file, with the layout window given.
-void printPages(const QTextDocument &doc, lx::QtPageContext &job, int windowChars)
+void printPages(const QTextDocument &doc, platform::cups::QtPageContext &job, int windowChars)
 {
-    auto printer = lx::makeStyledTextPrinter(doc, job, kFixedPageWidth - 48, windowChars);
+    auto printer =
+        platform::cups::makeStyledTextPrinter(doc, job, kFixedPageWidth - 48, windowChars);
     while (!printer->endOfText()) {
         printer->drawBlock(36, 36, kFixedPageHeight - 48);
         if (!printer->endOfText())
@@ -242,7 +242,7 @@ TEST_F(RealPrintService, LongTextPrintsWholeAndTheSameWhateverTheLayoutWindow)
     field->setTextAndStyl(text, styl::encode(runs));
 
     const QString whole = dir.filePath("whole.pdf"), windows = dir.filePath("windows.pdf");
-    printPages(*field->document(), *pdfJob(whole), lx::kLayoutWindowChars);
+    printPages(*field->document(), *pdfJob(whole), platform::cups::kLayoutWindowChars);
     printPages(*field->document(), *pdfJob(windows), 157);
 
     const QStringList pages = pageTexts(whole);

@@ -1,5 +1,5 @@
 // Qt's own dialogs follow the user's language, from Qt's installed translations.
-#include "platform/linux/qttranslations.h"
+#include "linux/desktop/qttranslations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-using platform::linux_x11::installQtTranslations;
+using platform::desktop::installQtTranslations;
 
 namespace {
 

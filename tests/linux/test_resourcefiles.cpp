@@ -1,6 +1,6 @@
 // The real file service: colon paths as files beside the executable when its folder is the
 // user's alone, else in the user's configuration folder.
-#include "platform/linux/resourcefiles.h"
+#include "linux/desktop/resourcefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using platform::linux_x11::ResourceFiles;
+using platform::desktop::ResourceFiles;
 
 TEST(ResourceFiles, ColonPathsBecomeFilesOfTheApplicationsFolder)
 {
@@ -53,11 +53,11 @@ TEST(ResourceFiles, ConfigurationFolderFollowsXdgConfigHome)
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", "/somewhere/config");
-    EXPECT_EQ(platform::linux_x11::configHome(), "/somewhere/config");
+    EXPECT_EQ(platform::desktop::configHome(), "/somewhere/config");
     qputenv("XDG_CONFIG_HOME", "relative/is/ignored");
-    EXPECT_EQ(platform::linux_x11::configHome(), QDir::homePath() + "/.config");
+    EXPECT_EQ(platform::desktop::configHome(), QDir::homePath() + "/.config");
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(platform::linux_x11::configHome(), QDir::homePath() + "/.config");
+    EXPECT_EQ(platform::desktop::configHome(), QDir::homePath() + "/.config");
     if (had)
         qputenv("XDG_CONFIG_HOME", saved);
 }

@@ -1,10 +1,10 @@
 // The session Tapsel starts in: the platform Qt is put on, and the line that tells the user
 // what works there.
-#include "platform/linux/session.h"
+#include "linux/desktop/session.h"
 
 #include <gtest/gtest.h>
 
-using namespace platform::linux_x11;
+using namespace platform::desktop;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Selections whose layout is taller or longer than one text layout can hold print whole, in
 // order, and in time: each case prints to a PDF file in a child process under a watchdog.
-#include "platform/linux/linuxplatform.h"
-#include "platform/linux/qtprintservice.h"
+#include "linux/desktop/linuxplatform.h"
+#include "linux/print/qtprintservice.h"
 #include "platform/styl.h"
 #include "platform/styledtextfield.h"
 #include "printing/printoutput.h"
@@ -18,7 +18,6 @@
 #include <cstdio>
 
 namespace styl = platform::styl;
-namespace lx = platform::linux_x11;
 
 namespace {
 
@@ -70,7 +69,7 @@ TEST(TallPrint, OneCaseInAChild)
     if (name.isEmpty())
         GTEST_SKIP() << "runs in the child processes of TallPrint.EveryCaseFinishesInOrder";
     fakes::FakePlatform fake;
-    const auto print = lx::makePrintService();
+    const auto print = platform::cups::makePrintService();
     auto s = platform::services();
     s.print = print.get();
     platform::bind(s);
@@ -89,7 +88,7 @@ TEST(TallPrint, OneCaseInAChild)
         QElapsedTimer t;
         t.start();
         {
-            lx::QtPageContext job(printer);
+            platform::cups::QtPageContext job(printer);
             PrintPages(field, job, kFixedPageWidth, kFixedPageHeight);
         }
         std::fprintf(stderr, "%s: printed in %.1f s\n", c.name, t.elapsed() / 1000.0);

@@ -1,7 +1,7 @@
 // The real hot-key service on an X server: the user's keys played by xdotool, a rival program
 // played by a second X connection.
-#include "platform/linux/linuxplatform.h"
-#include "platform/linux/x11util.h"
+#include "linux/desktop/linuxplatform.h"
+#include "linux/x11/x11util.h"
 
 #include "support/waiting.h"
 #include "support/xdisplay.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using platform::linux_x11::XErrorTrap;
+using platform::x11::XErrorTrap;
 
 // Plays keys; each argument is one xdotool command line ("key ctrl+alt+p"), or a pause in
 // milliseconds. The event loop turns meanwhile.
@@ -106,7 +106,7 @@ protected:
         XDisplayTest::SetUp();
         if (IsSkipped())
             return;
-        hotKeys = platform::linux_x11::makeHotKeys();
+        hotKeys = platform::x11::makeHotKeys();
         ASSERT_TRUE(hotKeys);
     }
 

@@ -1,8 +1,8 @@
 // The real processes-and-keystrokes service on an X server: a real editor and a real terminal
 // in front, the user's keys played by xdotool, the clipboard read back with xclip.
-#include "platform/linux/linuxplatform.h"
-#include "platform/linux/x11processes.h"
-#include "platform/linux/x11util.h"
+#include "linux/desktop/linuxplatform.h"
+#include "linux/x11/x11processes.h"
+#include "linux/x11/x11util.h"
 
 #include "support/waiting.h"
 #include "support/xdisplay.h"
@@ -69,7 +69,7 @@ protected:
         XDisplayTest::SetUp();
         if (IsSkipped())
             return;
-        processes = platform::linux_x11::makeProcesses();
+        processes = platform::x11::makeProcesses();
         ASSERT_TRUE(dir.isValid());
     }
 
@@ -274,9 +274,9 @@ TEST_F(X11ProcessesTest, NoX11WindowInFrontOfAWaylandSessionCopiesWhatIsSelected
                QLatin1String("words selected natively");
     }));
     // No X11 window in front, as mutter says it while a native window has the focus.
-    const platform::linux_x11::X11 x = platform::linux_x11::x11();
+    const platform::x11::X11 x = platform::x11::x11();
     ASSERT_TRUE(x);
-    platform::linux_x11::Atoms atoms;
+    platform::x11::Atoms atoms;
     const uint32_t none = XCB_WINDOW_NONE;
     xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, x.root,
                         atoms.get(x.connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1,
@@ -322,14 +322,14 @@ TEST(PseudoTerminalSignal, OnlyAProcessHoldingAMasterCounts)
         }
         char byte;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        EXPECT_EQ(platform::linux_x11::holdsPseudoTerminalMaster(child), c.opensMaster);
+        EXPECT_EQ(platform::x11::holdsPseudoTerminalMaster(child), c.opensMaster);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ::close(ready[0]);
         ::close(ready[1]);
     }
-    EXPECT_FALSE(platform::linux_x11::holdsPseudoTerminalMaster(0));
-    EXPECT_FALSE(platform::linux_x11::holdsPseudoTerminalMaster(-1));
+    EXPECT_FALSE(platform::x11::holdsPseudoTerminalMaster(0));
+    EXPECT_FALSE(platform::x11::holdsPseudoTerminalMaster(-1));
 }
 
 TEST_F(X11ProcessesTest, SetProcessWithCreatorFrontReturnsToTheWindowTheUserLeft)

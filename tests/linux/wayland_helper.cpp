@@ -3,7 +3,7 @@
 //                                        until killed; prints "ready" once it owns it
 //   wayland_helper keys CHORD...        presses each chord (ctrl+a, ctrl+c, ...) on a virtual
 //                                        keyboard, as a user at the keyboard would
-#include "platform/linux/waylandclient.h"
+#include "linux/wayland/waylandclient.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <xkbcommon/xkbcommon.h>
 
-using platform::linux_x11::WaylandClient;
+using platform::wayland::WaylandClient;
 
 namespace {
 

@@ -1,0 +1,359 @@
+#include "linux/wayland/waylandservices.h"
+
+#include "linux/desktop/terminals.h"
+#include "linux/wayland/kwinfront.h"
+#include "linux/x11/qtclipboard.h"
+#include "linux/x11/x11util.h"
+#include "platform/linebreaks.h"
+#include "platform/richtextstyles.h"
+#include "platform/styl.h"
+
+#include <QDeadlineTimer>
+
+#include <poll.h>
+#include <xkbcommon/xkbcommon.h>
+
+namespace platform::wayland {
+
+using desktop::isTerminal;
+using x11::decodeHtml;
+using x11::isMetaTarget;
+using x11::keysymForKeyCode;
+using x11::windowProperty32;
+using x11::X11;
+using x11::x11;
+using x11::XcbReply;
+
+namespace {
+
+using Selection = WaylandClient::Selection;
+using Status = WaylandClient::Read::Status;
+
+constexpr qsizetype kFormatBytes = 64 * 1024 * 1024; // a larger format is left out
+constexpr qsizetype kTotalBytes = 256 * 1024 * 1024;
+constexpr int kContentsMs = 6000;     // all formats of one clipboard together
+constexpr int kAnswerMs = 3000;       // for an owner to start on one format
+constexpr int kStalledAnswerMs = 200; // the same, once it has let one lapse
+
+// The names plain text goes by on Wayland, best first.
+const QStringList &textTypes()
+{
+    static const QStringList types{QStringLiteral("text/plain;charset=utf-8"),
+                                   QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
+                                   QStringLiteral("TEXT"), QStringLiteral("STRING")};
+    return types;
+}
+
+QString withCarriageReturns(QString text)
+{
+    while (text.endsWith(QChar(0)))
+        text.chop(1);
+    return toCarriageReturns(text);
+}
+
+} // namespace
+
+std::optional<QByteArray> WaylandClipboard::read(Selection which, const QString &mime)
+{
+    const WaylandClient::Read r =
+        client_.read(which, mime, kFormatBytes, QDeadlineTimer(kContentsMs));
+    if (r.status == Status::Ok)
+        return r.data;
+    if (r.status == Status::TooLarge)
+        qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left alone",
+                  qPrintable(mime), qlonglong(kFormatBytes));
+    return std::nullopt;
+}
+
+QStringList WaylandClipboard::formats() { return client_.types(Selection::Clipboard); }
+
+quint64 WaylandClipboard::changeCount()
+{
+    // What the compositor has said by now counts; the fd is read only when it has something.
+    pollfd p{client_.fd(), POLLIN, 0};
+    if (p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN))
+        client_.serve();
+    return client_.clipboardChanges();
+}
+
+bool WaylandClipboard::hasText()
+{
+    const QStringList types = formats();
+    for (const QString &t : textTypes())
+        if (types.contains(t))
+            return true;
+    return false;
+}
+
+bool WaylandClipboard::hasPicture()
+{
+    const QStringList types = formats();
+    for (const QString &t : types)
+        if (t.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString WaylandClipboard::text()
+{
+    const QStringList types = formats();
+    for (const QString &t : textTypes()) {
+        if (!types.contains(t))
+            continue;
+        if (const auto bytes = read(Selection::Clipboard, t))
+            return withCarriageReturns(t == QLatin1String("STRING") ? QString::fromLatin1(*bytes)
+                                                                    : QString::fromUtf8(*bytes));
+    }
+    return {};
+}
+
+QByteArray WaylandClipboard::styl()
+{
+    const QStringList types = formats();
+    for (const QString &t :
+         {QStringLiteral("text/html"), QStringLiteral("application/x-qt-richtext")}) {
+        if (!types.contains(t))
+            continue;
+        const auto html = read(Selection::Clipboard, t);
+        if (!html || html->isEmpty())
+            continue;
+        const QString page = decodeHtml(*html);
+        QString ownFamily;
+        if (richtext::fromLibreOffice(page) && types.contains(QStringLiteral("text/rtf")))
+            if (const auto rtf = read(Selection::Clipboard, QStringLiteral("text/rtf")))
+                ownFamily = richtext::rtfDefaultFamily(*rtf);
+        return richtext::stylesFor(text(), page, ownFamily);
+    }
+    return {};
+}
+
+void WaylandClipboard::setText(const QString &text)
+{
+    const QString t = toLineFeeds(text);
+    ClipboardContents formats;
+    for (const QString &type : textTypes())
+        formats.append({type, type == QLatin1String("STRING") ? t.toLatin1() : t.toUtf8()});
+    if (!client_.offer(Selection::Clipboard, formats))
+        qCWarning(lcWayland, "could not take the Wayland clipboard");
+}
+
+ClipboardContents WaylandClipboard::all(Selection which)
+{
+    ClipboardContents out;
+    const QDeadlineTimer budget(kContentsMs);
+    qsizetype total = 0;
+    bool lapsed = false;
+    const QStringList types = client_.types(which);
+    for (const QString &type : types) {
+        // X11's protocol targets, which GTK offers on Wayland too: no owner answers them.
+        if (isMetaTarget(type.toLatin1()))
+            continue;
+        if (budget.hasExpired()) {
+            qCWarning(lcWayland, "the clipboard's %s was not read: its owner is too slow",
+                      qPrintable(type));
+            continue;
+        }
+        const qsizetype limit = qMin(kFormatBytes, kTotalBytes - total);
+        const WaylandClient::Read r =
+            client_.read(which, type, limit, budget, lapsed ? kStalledAnswerMs : kAnswerMs);
+        switch (r.status) {
+        case Status::Ok:
+            out.append({type, r.data});
+            total += r.data.size();
+            break;
+        case Status::TooLarge:
+            qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left out",
+                      qPrintable(type), qlonglong(limit));
+            break;
+        case Status::TimedOut:
+            lapsed = true;
+            [[fallthrough]];
+        case Status::Failed:
+            qCWarning(lcWayland, "the clipboard's %s could not be read", qPrintable(type));
+            break;
+        }
+    }
+    return out;
+}
+
+ClipboardContents WaylandClipboard::contents() { return all(Selection::Clipboard); }
+
+void WaylandClipboard::setContents(const ClipboardContents &contents)
+{
+    if (!client_.offer(Selection::Clipboard, contents))
+        qCWarning(lcWayland, "could not give the Wayland clipboard back");
+}
+
+bool WaylandClipboard::copyPrimary()
+{
+    const ClipboardContents selected = all(Selection::Primary);
+    return !selected.isEmpty() && client_.offer(Selection::Clipboard, selected);
+}
+
+FrontSide::FrontSide(WaylandClient &client, std::function<QString()> x11Front)
+    : client_(client), x11Front_(std::move(x11Front))
+{
+}
+
+std::optional<FocusedWindow> FrontSide::nativeFront()
+{
+    if (!client_.hasDataControl())
+        return std::nullopt;
+    // Without an X11 connection of Tapsel's own (Qt on Wayland), X11 programs are reached
+    // like native ones: through Xwayland.
+    const bool x11Side = bool(x11());
+    auto focused = swayFocusedWindow();
+    if (!focused)
+        if (KWinFront *kwin = KWinFront::instance())
+            focused = kwin->focused();
+    if (focused) {
+        if (focused->found && (!focused->xwayland || !x11Side))
+            return focused;
+        return std::nullopt;
+    }
+    // Without the compositor's word: no X11 window in front means a native one is.
+    if (!x11Side || x11Front_().isEmpty()) {
+        FocusedWindow unknown;
+        unknown.found = true;
+        return unknown;
+    }
+    return std::nullopt;
+}
+
+bool FrontSide::clipboardIsWaylands()
+{
+    if (!client_.hasDataControl())
+        return false;
+    const X11 x = x11();
+    if (!x)
+        return true; // no X11 side to speak of
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        x.connection, xcb_get_selection_owner(x.connection, atoms_.get(x.connection, "CLIPBOARD")),
+        nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return true;
+    const uint32_t wm =
+        windowProperty32(x.connection, x.root, atoms_.get(x.connection, "_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW)
+            .value(0);
+    // Windows of one X client share the bits above the server's resource mask.
+    const uint32_t mask = xcb_get_setup(x.connection)->resource_id_mask;
+    return wm != XCB_WINDOW_NONE && (owner->owner & ~mask) == (wm & ~mask);
+}
+
+Clipboard &RoutedClipboard::route()
+{
+    if (side_.nativeFront() || side_.clipboardIsWaylands())
+        return wayland_;
+    return x11_;
+}
+
+namespace {
+
+constexpr qsizetype kRememberedContents = 8;
+
+size_t hashOf(const ClipboardContents &contents)
+{
+    size_t h = qHash(contents.size());
+    for (const ClipboardFormat &f : contents)
+        h = qHashMulti(h, f.mime, f.data);
+    return h;
+}
+
+} // namespace
+
+// The copy made in between may have moved the clipboard to the other side (an X11 program's
+// copy, when the user's clipboard was Wayland's): what was put aside goes back where it was.
+ClipboardContents RoutedClipboard::contents()
+{
+    Clipboard &side = route();
+    ClipboardContents out = side.contents();
+    takenFrom_.prepend({hashOf(out), &side});
+    if (takenFrom_.size() > kRememberedContents)
+        takenFrom_.removeLast();
+    return out;
+}
+
+// Either side's change is a change: the copy and the user's next copy may be on different sides.
+quint64 RoutedClipboard::changeCount() { return x11_.changeCount() + wayland_.changeCount(); }
+
+void RoutedClipboard::setContents(const ClipboardContents &contents)
+{
+    const size_t h = hashOf(contents);
+    for (const auto &[hash, side] : std::as_const(takenFrom_))
+        if (hash == h)
+            return side->setContents(contents);
+    route().setContents(contents);
+}
+
+QString RoutedProcesses::GetFrontProcessCreator()
+{
+    if (const auto native = side_.nativeFront()) {
+        lastNative_ = native;
+        return native->appId;
+    }
+    return x11_.GetFrontProcessCreator();
+}
+
+int RoutedProcesses::PostCommandKeyEvent(bool down)
+{
+    if (down) {
+        if (commandDown_)
+            return 0;
+        commandDown_ = true;
+        const auto native = side_.nativeFront();
+        if (!native) {
+            target_ = Target::X11;
+            return x11_.PostCommandKeyEvent(true);
+        }
+        // A terminal takes Ctrl+C as an interrupt. There, and where no key can be posted or
+        // the program is not known, what is selected (the primary selection) is the copy.
+        target_ = Target::Primary;
+        if (!native->appId.isEmpty() && !isTerminal({native->appId}) &&
+            client_.key(XKB_KEY_Control_L, true))
+            target_ = Target::Keys;
+        return 0;
+    }
+    if (!commandDown_)
+        return 0;
+    commandDown_ = false;
+    switch (target_) {
+    case Target::X11:
+        return x11_.PostCommandKeyEvent(false);
+    case Target::Keys:
+        return client_.key(XKB_KEY_Control_L, false) ? 0 : -1;
+    case Target::Primary:
+        break;
+    }
+    return 0;
+}
+
+int RoutedProcesses::PostKeyEvent(const QString &key, int keyCode, bool down)
+{
+    const bool x11 = commandDown_ ? target_ == Target::X11 : !side_.nativeFront();
+    if (x11)
+        return x11_.PostKeyEvent(key, keyCode, down);
+    uint32_t keysym = uint32_t(keysymForKeyCode(keyCode));
+    if (!keysym && key.size() == 1)
+        keysym = xkb_utf32_to_keysym(key.at(0).toLower().unicode());
+    if (commandDown_ && target_ == Target::Primary) {
+        if (down && keysym == XKB_KEY_c)
+            clipboard_.copyPrimary();
+        return 0;
+    }
+    return keysym && client_.key(keysym, down) ? 0 : -1;
+}
+
+int RoutedProcesses::SetProcessWithCreatorFront(const QString &creator)
+{
+    if (lastNative_ && lastNative_->id && !creator.isEmpty() &&
+        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
+        return swayCommand(QStringLiteral("[con_id=%1] focus").arg(lastNative_->id)) ? 0 : -1;
+    if (lastNative_ && !creator.isEmpty() &&
+        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
+        if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(creator))
+            return 0;
+    return x11_.SetProcessWithCreatorFront(creator);
+}
+
+} // namespace platform::wayland

@@ -1,0 +1,115 @@
+// The clipboard and the keystrokes in a Wayland session where the compositor offers
+// data-control: each call goes to the X11 service when an X11 program (or Tapsel) is in front
+// with a clipboard of X11's own, and to the Wayland client otherwise. Contents taken from one
+// side go back to that side.
+#pragma once
+
+#include "linux/wayland/swayipc.h"
+#include "linux/wayland/waylandclient.h"
+#include "linux/x11/x11util.h"
+#include "platform/clipboard.h"
+#include "platform/processes.h"
+
+#include <functional>
+#include <optional>
+
+namespace platform::wayland {
+
+// The clipboard of native programs, read and offered through data-control.
+class WaylandClipboard : public Clipboard {
+public:
+    explicit WaylandClipboard(WaylandClient &client) : client_(client) {}
+
+    bool hasText() override;
+    bool hasPicture() override;
+    QStringList formats() override;
+    QString text() override;
+    QByteArray styl() override;
+    void setText(const QString &text) override;
+    void close() override {}
+    ClipboardContents contents() override;
+    void setContents(const ClipboardContents &contents) override;
+    quint64 changeCount() override;
+
+    // Every format of what is selected (the primary selection) becomes the clipboard.
+    bool copyPrimary();
+
+private:
+    std::optional<QByteArray> read(WaylandClient::Selection which, const QString &mime);
+    ClipboardContents all(WaylandClient::Selection which);
+
+    WaylandClient &client_;
+};
+
+// Where the program in front lives.
+class FrontSide {
+public:
+    // x11Front: the X11 side's front program, empty when no X11 window has the focus.
+    FrontSide(WaylandClient &client, std::function<QString()> x11Front);
+    // The focused native program, or nullopt when an X11 one (or nothing native) is in front.
+    std::optional<FocusedWindow> nativeFront();
+    // Whether the user's clipboard is the Wayland one even for an X11 program: the X CLIPBOARD
+    // is empty, or the compositor (the X window manager too) holds it only to carry the
+    // Wayland clipboard over. Read and given back there, every Wayland type stays as it was.
+    bool clipboardIsWaylands();
+
+private:
+    WaylandClient &client_;
+    std::function<QString()> x11Front_;
+    x11::Atoms atoms_;
+};
+
+class RoutedClipboard : public Clipboard {
+public:
+    RoutedClipboard(Clipboard &x11, WaylandClipboard &wayland, FrontSide &side)
+        : x11_(x11), wayland_(wayland), side_(side)
+    {
+    }
+    bool hasText() override { return route().hasText(); }
+    bool hasPicture() override { return route().hasPicture(); }
+    QStringList formats() override { return route().formats(); }
+    QString text() override { return route().text(); }
+    QByteArray styl() override { return route().styl(); }
+    void setText(const QString &text) override { route().setText(text); }
+    void close() override { route().close(); }
+    ClipboardContents contents() override;
+    void setContents(const ClipboardContents &contents) override;
+    quint64 changeCount() override;
+
+private:
+    Clipboard &route();
+    Clipboard &x11_;
+    WaylandClipboard &wayland_;
+    FrontSide &side_;
+    // The side each recent contents() came from, by a hash of what it returned.
+    QList<std::pair<size_t, Clipboard *>> takenFrom_;
+};
+
+class RoutedProcesses : public Processes {
+public:
+    RoutedProcesses(Processes &x11, WaylandClient &client, WaylandClipboard &clipboard,
+                    FrontSide &side)
+        : x11_(x11), client_(client), clipboard_(clipboard), side_(side)
+    {
+    }
+    QString GetFrontProcessCreator() override;
+    QString GetMyCreator() override { return x11_.GetMyCreator(); }
+    int PostCommandKeyEvent(bool down) override;
+    int PostKeyEvent(const QString &key, int keyCode, bool down) override;
+    int BringProcessFront() override { return x11_.BringProcessFront(); }
+    int SetProcessWithCreatorFront(const QString &creator) override;
+
+private:
+    Processes &x11_;
+    WaylandClient &client_;
+    WaylandClipboard &clipboard_;
+    FrontSide &side_;
+    std::optional<FocusedWindow> lastNative_;
+
+    // One keystroke goes to one side, chosen when Command goes down.
+    enum class Target { X11, Keys, Primary };
+    bool commandDown_ = false;
+    Target target_ = Target::X11;
+};
+
+} // namespace platform::wayland
