@@ -269,7 +269,7 @@ TEST_P(EveryOutsideEvent, AtEveryYieldPoint)
     } else {
         EXPECT_EQ(fx().clipboard.text(), selection());
     }
-    EXPECT_FALSE(palette->PrintUnderWay());
+    EXPECT_FALSE(palette->printRun().underWay());
     EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
 }
 

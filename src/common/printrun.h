@@ -15,7 +15,10 @@ struct PrintRun {
     // Stamped and note prints whose handler runs.
     int scoped = 0;
 
-    bool underWay() const { return noStamp || scoped > 0; }
+    // The one check of whether a print is under way: a timer-driven one from its save to its
+    // last step, a stamped or note one while its handler runs, or any print's dialog or message
+    // open. Another print request meanwhile is ignored.
+    bool underWay() const;
     // True, with the event-log line, while a print is under way.
     bool ignored() const;
 };

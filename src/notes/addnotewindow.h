@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/singleinstance.h"
-#include "printing/palette.h"
+#include "printing/printcommands.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "platform/wastefield.h"
 #include "printing/composition.h"
 #include "printing/messages.h"
-#include "printing/palette.h"
+#include "printing/printcommands.h"
 #include "printing/printoutput.h"
 
 #include <QScopeGuard>

@@ -9,7 +9,7 @@
 #include "printing/capture.h"
 #include "printing/composition.h"
 #include "printing/messages.h"
-#include "printing/palette.h"
+#include "printing/printcommands.h"
 #include "printing/printoutput.h"
 
 #include <QScopeGuard>
@@ -62,11 +62,9 @@ void PrintCommands::RestoreSavedClipboard()
     saveoldClipboardWASTEfield->setText(QString());
 }
 
-bool PrintCommands::IgnoredWhilePrinting() { return printRun->ignored(); }
-
 bool PrintCommands::BeginNoStampRun()
 {
-    if (IgnoredWhilePrinting())
+    if (printRun->ignored())
         return false;
     printRun->noStamp = true;
     ++printRun->run;

@@ -8,7 +8,7 @@
 #include "printing/commandclock.h"
 #include "printing/composition.h"
 #include "printing/messages.h"
-#include "printing/palette.h"
+#include "printing/printcommands.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
 

@@ -6,7 +6,7 @@
 #include "shell/commandline.h"
 #include "shell/tapsel.h"
 #include "triggers/hotkeywindow.h"
-#include "triggers/pendingprint.h"
+#include "triggers/palettelink.h"
 
 #include <QPushButton>
 
@@ -25,8 +25,7 @@ bool isPrint(const QString &id)
 QString Refusal(const QString &eventID)
 {
     // The clipboard held aside for the print under way must not be put aside over itself.
-    if (isPrint(eventID) && PrintPending()) {
-        Util::Write(QString::fromLatin1(kPrintPendingLine));
+    if (isPrint(eventID) && palettePrintRun().ignored()) {
         return QStringLiteral("a print is under way; try again when it has finished");
     }
     return {};
@@ -40,8 +39,7 @@ bool Perform(const QString &eventID)
     }
     if (eventID == QLatin1String(kPrintPageSetupEvent) ||
         eventID == QLatin1String(kPrintDialogEvent)) {
-        if (PrintPending()) {
-            Util::Write(QString::fromLatin1(kPrintPendingLine));
+        if (palettePrintRun().ignored()) {
             return true;
         }
         // The tray's one-shot choice, as its two menu items set it.

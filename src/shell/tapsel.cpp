@@ -54,8 +54,8 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     PaletteLink link;
     link.PMPrintOneCopyNoStamp = PMPrintOneCopyNoStamp;
     link.PMPrintMultpleCopiesNoStamp = PMPrintMultpleCopiesNoStamp;
-    link.printUnderWay = [palette = QPointer<Tapsel>(this)] {
-        return palette && palette->PrintUnderWay();
+    link.printRun = [palette = QPointer<Tapsel>(this)]() -> const PrintRun * {
+        return palette ? &palette->printRun() : nullptr;
     };
     link.FileQuit = FileQuit();
     SetPaletteLink(link);
@@ -218,8 +218,6 @@ QAction *Tapsel::AboutTapsel() const { return Menu::instance().AboutTapsel; }
 // The handlers live with the code they run; the window hands them its fields.
 void Tapsel::SaveUserClipboard() { commands_->SaveUserClipboard(); }
 void Tapsel::RestoreSavedClipboard() { commands_->RestoreSavedClipboard(); }
-bool Tapsel::PrintUnderWay() const { return printRun_.underWay(); }
-bool Tapsel::IgnoredWhilePrinting() { return commands_->IgnoredWhilePrinting(); }
 void Tapsel::AbandonPrint() { commands_->AbandonPrint(); }
 void Tapsel::PMPrintOneCopyNoStamp_Action() { commands_->PMPrintOneCopyNoStamp_Action(); }
 void Tapsel::PrintNoStampTimer1_Action() { commands_->PrintNoStampTimer1_Action(); }

@@ -5,7 +5,7 @@
 
 #include "common/printrun.h"
 #include "common/singleinstance.h"
-#include "printing/palette.h"
+#include "printing/printcommands.h"
 #include "shell/timers.h"
 
 #include <QWidget>
@@ -69,12 +69,8 @@ public:
     void SaveUserClipboard();
     void RestoreSavedClipboard();
 
-    // A print is under way: a timer-driven one from its save to its last step, through every
-    // nested event loop, or a stamped or note one while its handler runs. Another request
-    // meanwhile is ignored.
-    bool PrintUnderWay() const;
-    // True, with the event-log line, while a print is under way.
-    bool IgnoredWhilePrinting();
+    // The palette's one print at a time.
+    const PrintRun &printRun() const { return printRun_; }
     // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
     void AbandonPrint();
 

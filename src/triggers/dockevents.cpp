@@ -5,7 +5,6 @@
 #include "platform/services.h"
 #include "prefs/preferenceswindow.h"
 #include "triggers/palettelink.h"
-#include "triggers/pendingprint.h"
 
 #include <QPushButton>
 
@@ -42,8 +41,7 @@ QString printable(quint32 code)
 // still under way; false when nothing started.
 bool startPrint(QPointer<QPushButton> PaletteLink::*button, bool *dockChoice = nullptr)
 {
-    if (PrintPending()) {
-        Util::Write(QString::fromLatin1(kPrintPendingLine));
+    if (palettePrintRun().ignored()) {
         return false;
     }
     QPushButton *target = paletteLink().*button;

@@ -6,7 +6,6 @@
 #include "platform/points.h"
 #include "platform/services.h"
 #include "triggers/palettelink.h"
-#include "triggers/pendingprint.h"
 
 #include <QPushButton>
 
@@ -53,8 +52,7 @@ void HotKeyWindow::GlobalHotKey1_HotKeyReleased(int value)
 {
     Q_UNUSED(value);
     // A second print would put the held clipboard aside over itself.
-    if (PrintPending()) {
-        Util::Write(QString::fromLatin1(kPrintPendingLine));
+    if (palettePrintRun().ignored()) {
         return;
     }
     const PaletteLink &palette = paletteLink();

@@ -2,6 +2,8 @@
 // is made, so that the triggers need nothing of the shell.
 #pragma once
 
+#include "common/printrun.h"
+
 #include <QPointer>
 #include <functional>
 
@@ -11,8 +13,8 @@ class QPushButton;
 struct PaletteLink {
     QPointer<QPushButton> PMPrintOneCopyNoStamp;
     QPointer<QPushButton> PMPrintMultpleCopiesNoStamp;
-    // Whether one of the palette's prints is under way.
-    std::function<bool()> printUnderWay;
+    // The palette's one print at a time; nullptr once the palette is gone.
+    std::function<const PrintRun *()> printRun;
     // The menu bar's Quit.
     QPointer<QAction> FileQuit;
 };
@@ -20,3 +22,6 @@ struct PaletteLink {
 void SetPaletteLink(const PaletteLink &link);
 // Empty pointers until the palette is made, and once it is gone.
 const PaletteLink &paletteLink();
+// The palette's print run; before the palette is made and once it is gone, one that holds no
+// print of its own.
+const PrintRun &palettePrintRun();

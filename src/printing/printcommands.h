@@ -38,8 +38,6 @@ public:
     void SaveUserClipboard();
     void RestoreSavedClipboard();
 
-    // True, with the event-log line, while a print is under way.
-    bool IgnoredWhilePrinting();
     // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
     void AbandonPrint();
 
