@@ -8,8 +8,8 @@
 // RUNS conversions (default 3) and the process's peak resident memory after them; then, side by
 // side, Qt's own HTML import (QTextDocument::setHtml) of the same rich text, which the
 // conversion must beat, since it also aligns and writes the record.
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/runs.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     };
     qsizetype count = 0;
     const double ours = median([&] {
-        const QByteArray record = platform::richtext::stylesFor(in.plain, in.html);
+        const QByteArray record = richtext::stylesFor(in.plain, in.html);
         count = platform::styl::decode(record, in.plain.size()).size();
     });
     rusage usage{};

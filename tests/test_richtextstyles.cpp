@@ -1,7 +1,10 @@
 // Styles of copied text taken from the rich text programs offer with it: real programs'
 // clipboards, CSS sizes, faces and colours, and the alignment of the two texts.
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/align.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -10,7 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace styl = platform::styl;
-namespace richtext = platform::richtext;
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include "platform/linebreaks.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/syslogdiagnostics.h"
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -5,8 +5,10 @@
 #include "platform/linux/qtclipboard.h"
 #include "platform/linux/terminals.h"
 #include "platform/linux/x11util.h"
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QDeadlineTimer>
 

@@ -1,0 +1,694 @@
+#include "richtext/html.h"
+
+#include "richtext/align.h"
+#include "richtext/css.h"
+#include "richtext/families.h"
+
+#include <QColor>
+#include <QHash>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace richtext {
+
+namespace {
+
+constexpr int kMaxDepth = 100000; // open elements kept
+
+const QHash<QString, char16_t> &entities()
+{
+    static const QHash<QString, char16_t> table = [] {
+        QHash<QString, char16_t> t{
+            {"amp", '&'},       {"lt", '<'},        {"gt", '>'},        {"quot", '"'},
+            {"apos", '\''},     {"hellip", 0x2026}, {"mdash", 0x2014},  {"ndash", 0x2013},
+            {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"ldquo", 0x201c},  {"rdquo", 0x201d},
+            {"sbquo", 0x201a},  {"bdquo", 0x201e},  {"bull", 0x2022},   {"euro", 0x20ac},
+            {"trade", 0x2122},  {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
+            {"zwnj", 0x200c},   {"zwj", 0x200d},    {"lsaquo", 0x2039}, {"rsaquo", 0x203a},
+            {"dagger", 0x2020}, {"minus", 0x2212},  {"rarr", 0x2192},   {"larr", 0x2190}};
+        // Latin-1's named characters, in code order from 160.
+        const char *latin1 =
+            "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg "
+            "macr deg plusmn sup2 sup3 acute micro para middot cedil sup1 ordm raquo frac14 "
+            "frac12 frac34 iquest Agrave Aacute Acirc Atilde Auml Aring AElig Ccedil Egrave "
+            "Eacute Ecirc Euml Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc Otilde "
+            "Ouml times Oslash Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave aacute "
+            "acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave iacute icirc "
+            "iuml eth ntilde ograve oacute ocirc otilde ouml divide oslash ugrave uacute ucirc "
+            "uuml yacute thorn yuml";
+        char16_t code = 160;
+        for (const QString &name : QString::fromLatin1(latin1).split(u' '))
+            t.insert(name, code++);
+        return t;
+    }();
+    return table;
+}
+
+qsizetype entity(QStringView html, qsizetype i, QString &out)
+{
+    qsizetype k = i + 1;
+    if (k < html.size() && html[k] == u'#') {
+        ++k;
+        const bool hex = k < html.size() && (html[k] == u'x' || html[k] == u'X');
+        if (hex)
+            ++k;
+        const qsizetype digits = k;
+        quint32 code = 0;
+        int digit = 0;
+        while (k < html.size() && k - digits < 8 && (digit = digitValue(html[k], hex)) >= 0) {
+            code = code * (hex ? 16 : 10) + quint32(digit);
+            ++k;
+        }
+        if (k == digits) {
+            out.append(u'&');
+            return i + 1;
+        }
+        if (k < html.size() && html[k] == u';')
+            ++k;
+        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            code = 0xfffd;
+        const char32_t c = code;
+        out.append(QString::fromUcs4(&c, 1));
+        return k;
+    }
+    while (k < html.size() && k - i <= 32 && html[k].isLetterOrNumber() && html[k].unicode() < 128)
+        ++k;
+    const bool semicolon = k < html.size() && html[k] == u';';
+    const auto it = entities().constFind(html.sliced(i + 1, k - i - 1).toString());
+    if (it != entities().constEnd() && (semicolon || *it < 128 || *it == 0xa0)) {
+        out.append(QChar(*it));
+        return semicolon ? k + 1 : k;
+    }
+    out.append(u'&');
+    return i + 1;
+}
+
+QString decoded(QStringView value)
+{
+    if (!value.contains(u'&'))
+        return value.toString();
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size();) {
+        if (value[i] == u'&') {
+            i = entity(value, i, out);
+        } else {
+            out.append(value[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Thunderbird marks _underlined_ words of a plain-text message so.
+const QHash<QString, QList<Declaration>> &readerClasses()
+{
+    static const QHash<QString, QList<Declaration>> classes{
+        {QStringLiteral("moz-txt-underscore"),
+         {{QStringLiteral("text-decoration"), QStringLiteral("underline")}}}};
+    return classes;
+}
+
+struct Tag {
+    QString name;                                  // lower case
+    QList<std::pair<QString, QString>> attributes; // names in lower case, values decoded
+    bool selfClosing = false;
+    QString attribute(const char *name) const
+    {
+        for (const auto &a : attributes)
+            if (a.first == QLatin1String(name))
+                return a.second;
+        return {};
+    }
+    bool has(const char *name) const
+    {
+        for (const auto &a : attributes)
+            if (a.first == QLatin1String(name))
+                return true;
+        return false;
+    }
+};
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_' || c == u'.';
+}
+
+// Reads the tag that starts at html[i] ('<' and a letter); returns the index after its '>'.
+qsizetype readTag(QStringView html, qsizetype i, Tag &tag)
+{
+    qsizetype k = i + 1;
+    const qsizetype nameStart = k;
+    while (k < html.size() && isNameChar(html[k]))
+        ++k;
+    tag.name = html.sliced(nameStart, k - nameStart).toString().toLower();
+    while (k < html.size()) {
+        while (k < html.size() && (html[k].isSpace() || html[k] == u'/')) {
+            if (html[k] == u'/' && k + 1 < html.size() && html[k + 1] == u'>')
+                tag.selfClosing = true;
+            ++k;
+        }
+        if (k >= html.size())
+            break;
+        if (html[k] == u'>')
+            return k + 1;
+        const qsizetype an = k;
+        while (k < html.size() && !html[k].isSpace() && html[k] != u'=' && html[k] != u'>' &&
+               html[k] != u'/')
+            ++k;
+        if (k == an) { // a stray '=' and the like
+            ++k;
+            continue;
+        }
+        QString name = html.sliced(an, k - an).toString().toLower();
+        while (k < html.size() && html[k].isSpace())
+            ++k;
+        QString value;
+        if (k < html.size() && html[k] == u'=') {
+            ++k;
+            while (k < html.size() && html[k].isSpace())
+                ++k;
+            if (k < html.size() && (html[k] == u'"' || html[k] == u'\'')) {
+                const QChar q = html[k];
+                const qsizetype end = html.indexOf(q, k + 1);
+                const qsizetype stop = end < 0 ? html.size() : end;
+                value = decoded(html.sliced(k + 1, stop - k - 1));
+                k = end < 0 ? html.size() : end + 1;
+            } else {
+                const qsizetype vs = k;
+                while (k < html.size() && !html[k].isSpace() && html[k] != u'>')
+                    ++k;
+                value = decoded(html.sliced(vs, k - vs));
+            }
+        }
+        if (tag.attributes.size() < 64)
+            tag.attributes.append({std::move(name), std::move(value)});
+    }
+    return html.size();
+}
+
+bool oneOf(const QString &name, std::initializer_list<const char *> names)
+{
+    for (const char *n : names)
+        if (name == QLatin1String(n))
+            return true;
+    return false;
+}
+
+quint64 nameHash(QStringView name)
+{
+    quint64 h = 1469598103934665603ull;
+    for (QChar c : name)
+        h = (h ^ c.unicode()) * 1099511628211ull;
+    return h;
+}
+
+enum TagKind : unsigned {
+    Void = 1, // never has content
+    EndsParagraph = 2,
+    EndsItsLike = 4, // a new one ends the open one: li, td...
+    Raw = 8,         // holds text, not markup
+    Scope = 16,      // what an implied end does not reach past
+    Frame = 32,      // holds rows or cells, never text of its own
+};
+
+unsigned tagKind(quint64 hash)
+{
+    static const std::unordered_map<quint64, unsigned> kinds = [] {
+        std::unordered_map<quint64, unsigned> k;
+        auto add = [&k](std::initializer_list<const char *> names, unsigned kind) {
+            for (const char *n : names)
+                k[nameHash(QString::fromLatin1(n))] |= kind;
+        };
+        add({"br", "img", "hr", "input", "meta", "link", "wbr", "area", "base", "col", "embed",
+             "param", "source", "track", "basefont", "keygen"},
+            Void);
+        add({"p",     "div",     "h1",      "h2",      "h3",     "h4",     "h5",
+             "h6",    "ul",      "ol",      "dl",      "table",  "pre",    "blockquote",
+             "hr",    "form",    "section", "article", "header", "footer", "nav",
+             "aside", "address", "figure",  "li",      "dt",     "dd"},
+            EndsParagraph);
+        add({"li", "dt", "dd", "option", "tr", "td", "th"}, EndsItsLike);
+        add({"style", "script", "title", "textarea", "xmp", "noscript", "iframe", "noembed",
+             "noframes"},
+            Raw);
+        add({"ul", "ol", "dl", "table", "td", "th", "div", "body", "html", "blockquote", "section",
+             "article", "li"},
+            Scope);
+        add({"table", "thead", "tbody", "tfoot", "tr", "colgroup"}, Frame);
+        return k;
+    }();
+    const auto it = kinds.find(hash);
+    return it == kinds.end() ? 0 : it->second;
+}
+
+class Parser {
+public:
+    Parser(QStringView html, const QString &ownFamily) : html_(html)
+    {
+        TextStyle own;
+        if (!ownFamily.isEmpty())
+            if (const auto f = families_.resolve(ownFamily))
+                own.family = *f;
+        out_.styles.append(own);
+        styleIds_.insert(out_.styles[0], 0);
+    }
+
+    StyledText run()
+    {
+        out_.text.reserve(html_.size() / 2);
+        out_.styleOf.reserve(html_.size() / 2);
+        qsizetype i = 0;
+        const qsizetype n = html_.size();
+        while (i < n) {
+            const QChar c = html_[i];
+            if (c == u'<' && i + 1 < n) {
+                const QChar d = html_[i + 1];
+                if (d == u'!') {
+                    i = skipDeclaration(i);
+                    continue;
+                }
+                if (d == u'?') {
+                    const qsizetype end = html_.indexOf(u'>', i);
+                    i = end < 0 ? n : end + 1;
+                    continue;
+                }
+                if (d == u'/' && i + 2 < n && html_[i + 2].isLetter()) {
+                    Tag tag;
+                    i = readTag(html_, i + 1, tag);
+                    close(nameHash(tag.name));
+                    continue;
+                }
+                if (d.isLetter()) {
+                    Tag tag;
+                    i = readTag(html_, i, tag);
+                    i = open(tag, i);
+                    continue;
+                }
+            }
+            if (c == u'&') {
+                buffer_.clear();
+                i = entity(html_, i, buffer_);
+                addText(buffer_);
+                continue;
+            }
+            qsizetype end = i + 1;
+            while (end < n && html_[end] != u'<' && html_[end] != u'&')
+                ++end;
+            addText(html_.sliced(i, end - i));
+            i = end;
+        }
+        return std::move(out_);
+    }
+
+private:
+    struct Open {
+        quint64 name; // its hash
+        qint32 style;
+        bool hidden;
+        bool scope;
+    };
+
+    qint32 currentStyle() const { return stack_.isEmpty() ? 0 : stack_.back().style; }
+    bool hidden() const { return !stack_.isEmpty() && stack_.back().hidden; }
+
+    void addText(QStringView text)
+    {
+        if (hidden() || text.isEmpty())
+            return;
+        // The white space between a table's rows and cells is layout, never printed: the
+        // program's own separator (a tab, a line break) stands there in the plain text.
+        if (!stack_.isEmpty() && (tagKind(stack_.back().name) & Frame) &&
+            std::all_of(text.begin(), text.end(), [](QChar c) { return ignorable(c.unicode()); }))
+            return;
+        out_.text.append(text);
+        out_.styleOf.insert(out_.styleOf.size(), text.size(), currentStyle());
+    }
+
+    qsizetype skipDeclaration(qsizetype i)
+    {
+        if (html_.sliced(i).startsWith(u"<!--")) {
+            const qsizetype end = html_.indexOf(u"-->", i + 4);
+            return end < 0 ? html_.size() : end + 3;
+        }
+        if (html_.sliced(i).startsWith(u"<![CDATA[")) {
+            const qsizetype end = html_.indexOf(u"]]>", i + 9);
+            addText(html_.sliced(i + 9, (end < 0 ? html_.size() : end) - i - 9));
+            return end < 0 ? html_.size() : end + 3;
+        }
+        const qsizetype end = html_.indexOf(u'>', i);
+        return end < 0 ? html_.size() : end + 1;
+    }
+
+    // The text of an element that holds text, not markup, up to its end tag.
+    qsizetype rawText(const QString &name, qsizetype i, QStringView *content)
+    {
+        const QString endTag = QStringLiteral("</") + name;
+        const qsizetype end = html_.indexOf(endTag, i, Qt::CaseInsensitive);
+        const qsizetype stop = end < 0 ? html_.size() : end;
+        *content = html_.sliced(i, stop - i);
+        if (end < 0)
+            return html_.size();
+        const qsizetype gt = html_.indexOf(u'>', end);
+        return gt < 0 ? html_.size() : gt + 1;
+    }
+
+    qsizetype open(const Tag &tag, qsizetype i)
+    {
+        const QString &name = tag.name;
+        const quint64 hash = nameHash(name);
+        const unsigned kind = tagKind(hash);
+        if (kind & Raw) {
+            QStringView content;
+            i = rawText(name, i, &content);
+            if (name == u"style")
+                addRules(content);
+            else if (name == u"textarea" || name == u"xmp")
+                addText(content);
+            return i;
+        }
+        if (kind & EndsParagraph)
+            closeImplied(paragraph_);
+        if (kind & EndsItsLike)
+            closeImplied(hash);
+        if ((kind & Void) || tag.selfClosing)
+            return i;
+        if (stack_.size() >= kMaxDepth)
+            return i;
+        bool isHidden = hidden() || name == u"head" || name == u"template" || tag.has("hidden");
+        const qint32 style = styleOf(tag, &isHidden);
+        stack_.append({hash, style, isHidden, bool(kind & Scope)});
+        ++openCount_[hash];
+        return i;
+    }
+
+    void close(quint64 name)
+    {
+        auto it = openCount_.find(name);
+        if (it == openCount_.end() || *it == 0)
+            return;
+        while (!stack_.isEmpty()) {
+            const Open top = stack_.takeLast();
+            --openCount_[top.name];
+            if (top.name == name)
+                break;
+        }
+    }
+
+    // An element that a new one of its kind (or a block, for a paragraph) ends.
+    void closeImplied(quint64 name)
+    {
+        if (openCount_.value(name) == 0)
+            return;
+        for (qsizetype k = stack_.size() - 1, seen = 0; k >= 0 && seen < 16; --k, ++seen) {
+            if (stack_[k].name == name) {
+                close(name);
+                return;
+            }
+            if (stack_[k].scope)
+                return;
+        }
+    }
+
+    void addRules(QStringView css)
+    {
+        QString clean;
+        clean.reserve(css.size());
+        for (qsizetype i = 0; i < css.size(); ++i) { // without comments
+            if (css[i] == u'/' && i + 1 < css.size() && css[i + 1] == u'*') {
+                const qsizetype end = css.indexOf(u"*/", i + 2);
+                if (end < 0)
+                    break;
+                i = end + 1;
+                continue;
+            }
+            clean.append(css[i]);
+        }
+        QStringView rest(clean);
+        while (!rest.isEmpty() && rules_.size() < 4096) {
+            const qsizetype open = rest.indexOf(u'{');
+            if (open < 0)
+                break;
+            const QStringView selectors = rest.first(open).trimmed();
+            if (selectors.startsWith(u'@')) { // @media, @page and the like: skipped whole
+                int depth = 0;
+                qsizetype k = open;
+                for (; k < rest.size(); ++k) {
+                    if (rest[k] == u'{')
+                        ++depth;
+                    else if (rest[k] == u'}' && --depth == 0)
+                        break;
+                }
+                rest = rest.sliced(qMin(k + 1, rest.size()));
+                continue;
+            }
+            const qsizetype close = rest.indexOf(u'}', open);
+            const QStringView body =
+                rest.sliced(open + 1, (close < 0 ? rest.size() : close) - open - 1);
+            const QList<Declaration> decls = declarations(body);
+            for (QStringView s : selectors.split(u',')) {
+                QString key = s.trimmed().toString().toLower();
+                // a:link and a:visited are links; any other pseudo-class, and combinators,
+                // say more about the element than a name and classes can.
+                key.remove(QLatin1String(":link"));
+                key.remove(QLatin1String(":visited"));
+                if (key.isEmpty() || key.contains(u' ') || key.contains(u'>') ||
+                    key.contains(u'+') || key.contains(u'~') || key.contains(u':') ||
+                    key.contains(u'[') || key.contains(u'#') || key.contains(u'*'))
+                    continue;
+                rules_[key].append(decls);
+            }
+            if (close < 0)
+                break;
+            rest = rest.sliced(close + 1);
+        }
+        cache_.clear();
+    }
+
+    qint32 styleOf(const Tag &tag, bool *isHidden)
+    {
+        const qint32 parent = currentStyle();
+        QString &key = key_;
+        key.clear();
+        key.append(QChar(char16_t(parent & 0xffff))).append(QChar(char16_t(parent >> 16)));
+        key.append(tag.name);
+        for (const auto &[n, v] : tag.attributes)
+            if (n == u"style" || n == u"class" || n == u"face" || n == u"size" || n == u"color" ||
+                n == u"href")
+                key.append(u'\x1f').append(n).append(u'=').append(v);
+        const quint64 hash = nameHash(key);
+        if (const auto it = cache_.find(hash); it != cache_.end() && it->second.key == key) {
+            *isHidden = *isHidden || it->second.hide;
+            return it->second.style;
+        }
+        bool hide = false;
+        const TextStyle s = compute(tag, out_.styles[parent], &hide);
+        qint32 id;
+        if (const auto it = styleIds_.constFind(s); it != styleIds_.constEnd()) {
+            id = *it;
+        } else {
+            id = qint32(out_.styles.size());
+            out_.styles.append(s);
+            styleIds_.insert(s, id);
+        }
+        if (cache_.size() > 8192)
+            cache_.clear();
+        cache_[hash] = {key, id, hide};
+        *isHidden = *isHidden || hide;
+        return id;
+    }
+
+    TextStyle compute(const Tag &tag, const TextStyle &parent, bool *hide)
+    {
+        TextStyle s = parent;
+        const QString &name = tag.name;
+        bool ownUnderline = false;
+        if (name == u"b" || name == u"strong" || name == u"th")
+            s.weight = *fontWeight(u"bolder", parent.weight);
+        else if (oneOf(name, {"i", "em", "cite", "var", "dfn", "address"}))
+            s.italic = true;
+        else if (name == u"u" || name == u"ins")
+            ownUnderline = true;
+        else if (name == u"a" && tag.has("href")) {
+            ownUnderline = true;
+            s.color = qRgb(0, 0, 0xee);
+        } else if (name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6') {
+            static const float factor[] = {2, 1.5f, 1.17f, 1, 0.83f, 0.67f};
+            s.points = parent.points * factor[name[1].unicode() - '1'];
+            s.weight = *fontWeight(u"bolder", parent.weight);
+        } else if (name == u"small" || name == u"sub" || name == u"sup")
+            s.points = parent.points / 1.2f;
+        else if (name == u"big")
+            s.points = parent.points * 1.2f;
+        else if (oneOf(name, {"code", "kbd", "samp", "tt", "pre", "listing", "plaintext"}))
+            s.family = kCourier;
+        else if (name == u"font") {
+            if (const QString face = tag.attribute("face"); !face.isEmpty())
+                if (const auto f = families_.resolve(face))
+                    s.family = *f;
+            if (const QString size = tag.attribute("size").trimmed(); !size.isEmpty()) {
+                bool ok = false;
+                int n = size.toInt(&ok);
+                if (ok) {
+                    if (size.startsWith(u'+') || size.startsWith(u'-'))
+                        n += 3;
+                    static const int px[] = {10, 13, 16, 18, 24, 32, 48};
+                    s.points = px[qBound(1, n, 7) - 1] * 0.75f;
+                }
+            }
+            if (const QString color = tag.attribute("color"); !color.isEmpty()) {
+                QColor c = cssColor(color);
+                if (!c.isValid() && color.size() == 6)
+                    c = cssColor(QString(u'#' + color));
+                if (c.isValid())
+                    s.color = c.rgba();
+            }
+        }
+        bool decorationSet = false;
+        auto apply = [&](const QList<Declaration> &decls) {
+            for (const Declaration &d : decls)
+                declare(d, parent, s, &ownUnderline, &decorationSet, hide);
+        };
+        const QString classes = tag.attribute("class");
+        for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts))
+            if (const auto it = readerClasses().constFind(c.toString().toLower());
+                it != readerClasses().constEnd())
+                apply(*it);
+        if (!rules_.isEmpty()) {
+            apply(rules_.value(name));
+            for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts)) {
+                const QString cls = c.toString().toLower();
+                apply(rules_.value(u'.' + cls));
+                apply(rules_.value(name + u'.' + cls));
+            }
+        }
+        if (const QString inline_ = tag.attribute("style"); !inline_.isEmpty())
+            apply(declarations(inline_));
+        s.underline = parent.underline || ownUnderline;
+        return s;
+    }
+
+    void declare(const Declaration &d, const TextStyle &parent, TextStyle &s, bool *ownUnderline,
+                 bool *decorationSet, bool *hide)
+    {
+        const QString &p = d.property;
+        if (p == u"color") {
+            const QStringView v = withoutImportant(d.value);
+            if (v.compare(u"inherit", Qt::CaseInsensitive) == 0 ||
+                v.compare(u"currentcolor", Qt::CaseInsensitive) == 0) {
+                s.color = parent.color;
+            } else {
+                const QColor c = cssColor(v);
+                if (c.isValid())
+                    s.color = c.rgba();
+            }
+        } else if (p == u"font-size") {
+            if (const auto pt = fontSize(d.value, parent.points))
+                s.points = *pt;
+        } else if (p == u"font-weight") {
+            if (const auto w = fontWeight(d.value, parent.weight))
+                s.weight = *w;
+        } else if (p == u"font-style") {
+            const QStringView v = withoutImportant(d.value);
+            if (v.startsWith(u"italic", Qt::CaseInsensitive) ||
+                v.startsWith(u"oblique", Qt::CaseInsensitive))
+                s.italic = true;
+            else if (v.compare(u"normal", Qt::CaseInsensitive) == 0)
+                s.italic = false;
+        } else if (p == u"text-decoration" || p == u"text-decoration-line") {
+            const QString v = d.value.toLower();
+            if (v.contains(u"underline")) {
+                *ownUnderline = true;
+                *decorationSet = true;
+            } else if (v.contains(u"none") || v.contains(u"line-through") ||
+                       v.contains(u"overline")) {
+                *ownUnderline = false;
+                *decorationSet = true;
+            }
+        } else if (p == u"font-family") {
+            if (const auto f = families_.resolve(d.value))
+                s.family = *f;
+        } else if (p == u"font") {
+            shorthand(d.value, parent, s);
+        } else if (p == u"display") {
+            if (withoutImportant(d.value).compare(u"none", Qt::CaseInsensitive) == 0)
+                *hide = true;
+        } else if (p == u"visibility") {
+            const QStringView v = withoutImportant(d.value);
+            if (v.compare(u"hidden", Qt::CaseInsensitive) == 0 ||
+                v.compare(u"collapse", Qt::CaseInsensitive) == 0)
+                *hide = true;
+        }
+    }
+
+    // font: [style] [variant] [weight] [stretch] size[/line-height] family, family...
+    void shorthand(const QString &value, const TextStyle &parent, TextStyle &s)
+    {
+        QStringView v = withoutImportant(value);
+        const QList<QStringView> words = splitOutside(v, u' ');
+        qsizetype at = 0;
+        for (const QStringView &word : words) {
+            at = word.data() - v.data() + word.size();
+            if (word.isEmpty())
+                continue;
+            if (word.compare(u"italic", Qt::CaseInsensitive) == 0 ||
+                word.compare(u"oblique", Qt::CaseInsensitive) == 0) {
+                s.italic = true;
+                continue;
+            }
+            const qsizetype slash = word.indexOf(u'/');
+            const QStringView sizePart = slash >= 0 ? word.first(slash) : word;
+            if (const auto pt =
+                    sizePart.isEmpty() ? std::nullopt : fontSize(sizePart, parent.points);
+                pt &&
+                (sizePart.front().isDigit() || sizePart.front() == u'.' || sizePart.size() > 4)) {
+                s.points = *pt;
+                if (const auto f = families_.resolve(v.sliced(at)))
+                    s.family = *f;
+                return;
+            }
+            if (const auto w = fontWeight(word, parent.weight);
+                w && word.compare(u"normal", Qt::CaseInsensitive) != 0)
+                s.weight = *w;
+        }
+    }
+
+    QStringView html_;
+    StyledText out_;
+    QString buffer_;
+    struct Cached {
+        QString key;
+        qint32 style;
+        bool hide;
+    };
+    QList<Open> stack_;
+    QHash<quint64, int> openCount_;
+    const quint64 paragraph_ = nameHash(u"p");
+    QString key_;
+    QHash<TextStyle, qint32> styleIds_;
+    std::unordered_map<quint64, Cached> cache_;
+    QHash<QString, QList<Declaration>> rules_;
+    Families families_;
+};
+
+} // namespace
+
+size_t qHash(const TextStyle &s, size_t seed)
+{
+    return qHashMulti(seed, s.points, s.weight, s.italic, s.underline, s.color, s.family);
+}
+
+StyledText parseHtml(const QString &html, const QString &ownFamily)
+{
+    return Parser(QStringView(html).first(qMin(html.size(), kMaxRichText)), ownFamily).run();
+}
+
+bool fromLibreOffice(QStringView html)
+{
+    const QStringView head = html.first(qMin<qsizetype>(html.size(), 4096));
+    return head.contains(u"content=\"LibreOffice", Qt::CaseInsensitive) ||
+           head.contains(u"content=\"OpenOffice", Qt::CaseInsensitive);
+}
+
+} // namespace richtext
