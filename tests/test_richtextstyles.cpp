@@ -324,6 +324,14 @@ TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
          "<style>p.note { color: red } .big { font-size: 20pt }</style><p class=\"note\">x <span "
          "class=\"big\">w</span>",
          {20, false, false, false, kRed}},
+        {"a later value of a rule replaces the earlier one",
+         "<style>.c { color: red; font-size: 20pt } .c { color: blue }</style><p>x <span "
+         "class=\"c c C\">w</span>",
+         {20, false, false, false, qRgb(0, 0, 255)}},
+        {"a value not understood leaves the one before",
+         "<style>.c { color: red; color: bogus; font-size: 20pt; font-size: huge }</style><p>x "
+         "<span class=c>w</span>",
+         {20, false, false, false, kRed}},
         {"inline style beats the sheet",
          "<style>span { color: red }</style><p>x <span style=\"color:blue\">w</span>",
          {12, false, false, false, qRgb(0, 0, 255)}},
@@ -519,6 +527,7 @@ TEST(RichTextStyles, MalformedRichTextGivesSoundRunsOrNone)
         "<!-- never closed x",
         "<style>@media print { p { color: red } </style>x",
         "<font size=\"999999999999\" color=\"#zzz\">x</font>",
+        "<font size=\"+2147483647\">x</font><font size=\"-2147483648\">x</font>",
         "<p style=\"color: hsl(1e308, 1e308%, -5%)\">x</p>",
     };
     for (const char *b : bad) {
@@ -529,6 +538,22 @@ TEST(RichTextStyles, MalformedRichTextGivesSoundRunsOrNone)
     // Deep nesting and many spans stay sound.
     QString deep = QString("<b>").repeated(200000) + "x" + QString("</i>").repeated(200000);
     expectSound(richtext::stylesFor("x", deep), 1);
+}
+
+TEST(RichTextStyles, ARunNeverStartsInsideACharacterOutsideTheBasicPlane)
+{
+    // Both halves of each emoji, and both sides of each half, in elements of their own.
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const QString plain = QStringLiteral("a ") + emoji + QStringLiteral(" b ") + emoji;
+    const QString html = QStringLiteral("<p>a <b>") + emoji[0] + QStringLiteral("</b>") + emoji[1] +
+                         QStringLiteral(" b <i>") + emoji[0] + QStringLiteral("</i><u>") +
+                         emoji[1] + QStringLiteral("</u>");
+    const QByteArray record = richtext::stylesFor(plain, html);
+    expectSound(record, plain.size());
+    ASSERT_FALSE(record.isEmpty());
+    for (const styl::Run &r : styl::decode(record, plain.size()))
+        EXPECT_FALSE(plain[r.start].isLowSurrogate()) << "a run starts at " << r.start;
+    expectLook(record, plain, emoji, {12, true, false, false, kBlack});
 }
 
 TEST(RichTextStyles, MoreThanTheRecordHoldsKeepsTheFirstRunsAndTheTextWhole)

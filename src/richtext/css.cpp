@@ -195,9 +195,38 @@ QList<Declaration> declarations(QStringView css)
             continue;
         const QString property = d.first(colon).trimmed().toString().toLower();
         if (!property.isEmpty())
-            out.append({property, d.sliced(colon + 1).trimmed().toString()});
+            addDeclaration(out, {property, d.sliced(colon + 1).trimmed().toString()});
     }
     return out;
+}
+
+void addDeclaration(QList<Declaration> &to, Declaration d)
+{
+    const QString &p = d.property;
+    const QStringView v = withoutImportant(d.value);
+    bool understood = false;
+    if (p == u"color")
+        understood = v.compare(u"inherit", Qt::CaseInsensitive) == 0 ||
+                     v.compare(u"currentcolor", Qt::CaseInsensitive) == 0 || cssColor(v).isValid();
+    else if (p == u"font-size")
+        understood = fontSize(v, kMediumPoints).has_value();
+    else if (p == u"font-weight")
+        understood = fontWeight(v, 400).has_value();
+    else if (p == u"font-style")
+        understood = v.startsWith(u"italic", Qt::CaseInsensitive) ||
+                     v.startsWith(u"oblique", Qt::CaseInsensitive) ||
+                     v.compare(u"normal", Qt::CaseInsensitive) == 0;
+    else if (p == u"text-decoration" || p == u"text-decoration-line")
+        understood = v.contains(u"underline", Qt::CaseInsensitive) ||
+                     v.contains(u"none", Qt::CaseInsensitive) ||
+                     v.contains(u"line-through", Qt::CaseInsensitive) ||
+                     v.contains(u"overline", Qt::CaseInsensitive);
+    else if (p == u"font-family" || p == u"font" || p == u"display" || p == u"visibility")
+        understood = !v.isEmpty();
+    if (!understood)
+        return;
+    to.removeIf([&p](const Declaration &e) { return e.property == p; });
+    to.append(std::move(d));
 }
 
 QColor cssColor(QStringView value)

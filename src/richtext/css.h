@@ -39,7 +39,12 @@ struct Declaration {
     QString value;
 };
 
-// The declarations of a style attribute or a rule's body.
+// The declarations of a style attribute or a rule's body, one a property (see addDeclaration).
 QList<Declaration> declarations(QStringView css);
+
+// Adds d to a rule's declarations, one value a property: a later value replaces the earlier
+// one, as in browsers; properties the reader does not use and values it does not understand
+// are left out, so a crafted rule costs no more than the few properties read.
+void addDeclaration(QList<Declaration> &to, Declaration d);
 
 } // namespace richtext

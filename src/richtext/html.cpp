@@ -457,7 +457,9 @@ private:
                     key.contains(u'+') || key.contains(u'~') || key.contains(u':') ||
                     key.contains(u'[') || key.contains(u'#') || key.contains(u'*'))
                     continue;
-                rules_[key].append(decls);
+                QList<Declaration> &rule = rules_[key];
+                for (const Declaration &d : decls)
+                    addDeclaration(rule, d);
             }
             if (close < 0)
                 break;
@@ -532,7 +534,7 @@ private:
                 int n = size.toInt(&ok);
                 if (ok) {
                     if (size.startsWith(u'+') || size.startsWith(u'-'))
-                        n += 3;
+                        n = qBound(-7, n, 7) + 3; // relative to 3, kept from overflowing
                     static const int px[] = {10, 13, 16, 18, 24, 32, 48};
                     s.points = px[qBound(1, n, 7) - 1] * 0.75f;
                 }
@@ -550,15 +552,17 @@ private:
             for (const Declaration &d : decls)
                 declare(d, parent, s, &ownUnderline, &decorationSet, hide);
         };
-        const QString classes = tag.attribute("class");
-        for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts))
-            if (const auto it = readerClasses().constFind(c.toString().toLower());
-                it != readerClasses().constEnd())
+        // Each class once, however often the element names it.
+        QStringList classes;
+        for (QStringView c : QStringView(tag.attribute("class")).split(u' ', Qt::SkipEmptyParts))
+            classes.append(c.toString().toLower());
+        classes.removeDuplicates();
+        for (const QString &cls : std::as_const(classes))
+            if (const auto it = readerClasses().constFind(cls); it != readerClasses().constEnd())
                 apply(*it);
         if (!rules_.isEmpty()) {
             apply(rules_.value(name));
-            for (QStringView c : QStringView(classes).split(u' ', Qt::SkipEmptyParts)) {
-                const QString cls = c.toString().toLower();
+            for (const QString &cls : std::as_const(classes)) {
                 apply(rules_.value(u'.' + cls));
                 apply(rules_.value(name + u'.' + cls));
             }

@@ -139,6 +139,11 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
         k = end;
     }
 
+    // A character outside the basic plane is one glyph: its second half keeps the first's style.
+    for (qsizetype q = 1; q < n; ++q)
+        if (plainText[q].isLowSurrogate() && plainText[q - 1].isHighSurrogate())
+            style[q] = style[q - 1];
+
     RunMaker maker;
     QHash<qint32, styl::Run> made;
     QList<styl::Run> runs;
