@@ -353,6 +353,44 @@ TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
     }
 }
 
+TEST(RichTextStyles, MonospaceAloneTakesTheBrowsersFixedSizeWhereNoLengthIsGiven)
+{
+    // As Chromium 156 computes these (getComputedStyle): 13 px is 10 pt printed, 16 px 12.
+    struct Case {
+        const char *name;
+        const char *html;
+        int points;
+    } cases[] = {
+        {"pre", "<pre>w</pre>", 10},
+        {"code, kbd, samp, tt", "<code>c</code> <kbd>k</kbd> <samp>s</samp> <tt>w</tt>", 10},
+        {"monospace alone", "<span style=\"font-family: monospace\">w</span>", 10},
+        {"a list ending in monospace",
+         "<pre style=\"font-family: monaco, courier, monospace\">w</pre>", 12},
+        {"monospace twice", "<code style=\"font-family: monospace, monospace\">w</code>", 12},
+        {"a named fixed family", "<span style=\"font-family: 'Courier New'\">w</span>", 12},
+        {"code in serif", "<code style=\"font-family: serif\">w</code>", 12},
+        {"back to the default size inside",
+         "<div style=\"font-family: monospace\"><span style=\"font-family: monaco, "
+         "monospace\">w</span></div>",
+         12},
+        {"a length stays", "<code style=\"font-size: 16px\">w</code>", 12},
+        {"a length on a block around it stays", "<p style=\"font-size: 16px\"><code>w</code>", 12},
+        {"a keyword is the fixed font's", "<code style=\"font-size: x-large\">w</code>", 15},
+        {"relative to the fixed size", "<pre><span style=\"font-size: 200%\">w</span></pre>", 20},
+        {"a heading's code", "<h1><code>w</code></h1>", 20},
+        {"the font shorthand", "<span style=\"font: 700 medium monospace\">w</span>", 10},
+        {"font face", "<font face=\"monospace\">w</font>", 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = QStringLiteral("<p>x</p>") + QString::fromUtf8(c.html);
+        const QString plain = richtext::parseHtml(html).text.simplified();
+        const auto r = runAt(richtext::stylesFor(plain, html), plain, QStringLiteral("w"));
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->size, c.points);
+    }
+}
+
 TEST(RichTextStyles, FontFamilyListsPickAnInstalledFamilyOrAGenericOne)
 {
     const QString installed = QStringLiteral("DejaVu Serif");

@@ -243,6 +243,35 @@ unsigned tagKind(quint64 hash)
     return it == kinds.end() ? 0 : it->second;
 }
 
+// Where an element's font size comes from, as browsers tell it to scale it for monospace.
+enum class SizeFrom { Parent, Keyword, Relative, Length };
+
+SizeFrom sizeFrom(QStringView value)
+{
+    const QStringView v = withoutImportant(value);
+    if (v.compare(u"smaller", Qt::CaseInsensitive) == 0 ||
+        v.compare(u"larger", Qt::CaseInsensitive) == 0)
+        return SizeFrom::Relative;
+    if (v.endsWith(u"small", Qt::CaseInsensitive) || v.endsWith(u"large", Qt::CaseInsensitive) ||
+        v.compare(u"medium", Qt::CaseInsensitive) == 0)
+        return SizeFrom::Keyword;
+    if (v.endsWith(u"em", Qt::CaseInsensitive) || v.endsWith(u'%') ||
+        v.endsWith(u"ex", Qt::CaseInsensitive) || v.endsWith(u"ch", Qt::CaseInsensitive))
+        return v.endsWith(u"rem", Qt::CaseInsensitive) ? SizeFrom::Length : SizeFrom::Relative;
+    if (v.compare(u"inherit", Qt::CaseInsensitive) == 0)
+        return SizeFrom::Parent;
+    return SizeFrom::Length;
+}
+
+// Browsers use their fixed font's size only for the generic monospace named alone: not for
+// "Courier, monospace", nor "monospace, monospace".
+bool monospaceAlone(QStringView families)
+{
+    return withoutImportant(families).compare(u"monospace", Qt::CaseInsensitive) == 0;
+}
+
+constexpr float kMonospaceScale = 13.0f / 16.0f;
+
 class Parser {
 public:
     Parser(QStringView html, const QString &ownFamily) : html_(html)
@@ -506,6 +535,7 @@ private:
         TextStyle s = parent;
         const QString &name = tag.name;
         bool ownUnderline = false;
+        SizeFrom size = SizeFrom::Parent;
         if (name == u"b" || name == u"strong" || name == u"th")
             s.weight = *fontWeight(u"bolder", parent.weight);
         else if (oneOf(name, {"i", "em", "cite", "var", "dfn", "address"}))
@@ -518,25 +548,32 @@ private:
         } else if (name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6') {
             static const float factor[] = {2, 1.5f, 1.17f, 1, 0.83f, 0.67f};
             s.points = parent.points * factor[name[1].unicode() - '1'];
+            size = SizeFrom::Relative;
             s.weight = *fontWeight(u"bolder", parent.weight);
-        } else if (name == u"small" || name == u"sub" || name == u"sup")
+        } else if (name == u"small" || name == u"sub" || name == u"sup") {
             s.points = parent.points / 1.2f;
-        else if (name == u"big")
+            size = SizeFrom::Relative;
+        } else if (name == u"big") {
             s.points = parent.points * 1.2f;
-        else if (oneOf(name, {"code", "kbd", "samp", "tt", "pre", "listing", "plaintext"}))
+            size = SizeFrom::Relative;
+        } else if (oneOf(name, {"code", "kbd", "samp", "tt", "pre", "listing", "plaintext"})) {
             s.family = kCourier;
-        else if (name == u"font") {
-            if (const QString face = tag.attribute("face"); !face.isEmpty())
+            s.monospace = true;
+        } else if (name == u"font") {
+            if (const QString face = tag.attribute("face"); !face.isEmpty()) {
                 if (const auto f = families_.resolve(face))
                     s.family = *f;
-            if (const QString size = tag.attribute("size").trimmed(); !size.isEmpty()) {
+                s.monospace = monospaceAlone(face);
+            }
+            if (const QString number = tag.attribute("size").trimmed(); !number.isEmpty()) {
                 bool ok = false;
-                int n = size.toInt(&ok);
+                int n = number.toInt(&ok);
                 if (ok) {
-                    if (size.startsWith(u'+') || size.startsWith(u'-'))
+                    if (number.startsWith(u'+') || number.startsWith(u'-'))
                         n = qBound(-7, n, 7) + 3; // relative to 3, kept from overflowing
                     static const int px[] = {10, 13, 16, 18, 24, 32, 48};
                     s.points = px[qBound(1, n, 7) - 1] * 0.75f;
+                    size = SizeFrom::Keyword;
                 }
             }
             if (const QString color = tag.attribute("color"); !color.isEmpty()) {
@@ -550,7 +587,7 @@ private:
         bool decorationSet = false;
         auto apply = [&](const QList<Declaration> &decls) {
             for (const Declaration &d : decls)
-                declare(d, parent, s, &ownUnderline, &decorationSet, hide);
+                declare(d, parent, s, &ownUnderline, &decorationSet, hide, &size);
         };
         // Each class once, however often the element names it.
         QStringList classes;
@@ -570,11 +607,21 @@ private:
         if (const QString inline_ = tag.attribute("style"); !inline_.isEmpty())
             apply(declarations(inline_));
         s.underline = parent.underline || ownUnderline;
+        // As browsers do: a size of their default's (a keyword, or relative to one) is their
+        // fixed font's for monospace text.
+        s.absoluteSize =
+            size == SizeFrom::Length || (size != SizeFrom::Keyword && parent.absoluteSize);
+        if (!s.absoluteSize) {
+            if (size == SizeFrom::Keyword && s.monospace)
+                s.points *= kMonospaceScale;
+            else if (size != SizeFrom::Keyword && s.monospace != parent.monospace)
+                s.points = s.monospace ? s.points * kMonospaceScale : s.points / kMonospaceScale;
+        }
         return s;
     }
 
     void declare(const Declaration &d, const TextStyle &parent, TextStyle &s, bool *ownUnderline,
-                 bool *decorationSet, bool *hide)
+                 bool *decorationSet, bool *hide, SizeFrom *size)
     {
         const QString &p = d.property;
         if (p == u"color") {
@@ -588,8 +635,10 @@ private:
                     s.color = c.rgba();
             }
         } else if (p == u"font-size") {
-            if (const auto pt = fontSize(d.value, parent.points))
+            if (const auto pt = fontSize(d.value, parent.points)) {
                 s.points = *pt;
+                *size = sizeFrom(d.value);
+            }
         } else if (p == u"font-weight") {
             if (const auto w = fontWeight(d.value, parent.weight))
                 s.weight = *w;
@@ -613,8 +662,10 @@ private:
         } else if (p == u"font-family") {
             if (const auto f = families_.resolve(d.value))
                 s.family = *f;
+            if (withoutImportant(d.value).compare(u"inherit", Qt::CaseInsensitive) != 0)
+                s.monospace = monospaceAlone(d.value);
         } else if (p == u"font") {
-            shorthand(d.value, parent, s);
+            shorthand(d.value, parent, s, size);
         } else if (p == u"display") {
             if (withoutImportant(d.value).compare(u"none", Qt::CaseInsensitive) == 0)
                 *hide = true;
@@ -627,7 +678,7 @@ private:
     }
 
     // font: [style] [variant] [weight] [stretch] size[/line-height] family, family...
-    void shorthand(const QString &value, const TextStyle &parent, TextStyle &s)
+    void shorthand(const QString &value, const TextStyle &parent, TextStyle &s, SizeFrom *size)
     {
         QStringView v = withoutImportant(value);
         const QList<QStringView> words = splitOutside(v, u' ');
@@ -648,8 +699,10 @@ private:
                 pt &&
                 (sizePart.front().isDigit() || sizePart.front() == u'.' || sizePart.size() > 4)) {
                 s.points = *pt;
+                *size = sizeFrom(sizePart);
                 if (const auto f = families_.resolve(v.sliced(at)))
                     s.family = *f;
+                s.monospace = monospaceAlone(v.sliced(at));
                 return;
             }
             if (const auto w = fontWeight(word, parent.weight);
@@ -680,7 +733,8 @@ private:
 
 size_t qHash(const TextStyle &s, size_t seed)
 {
-    return qHashMulti(seed, s.points, s.weight, s.italic, s.underline, s.color, s.family);
+    return qHashMulti(seed, s.points, s.weight, s.italic, s.underline, s.color, s.family,
+                      s.monospace, s.absoluteSize);
 }
 
 StyledText parseHtml(const QString &html, const QString &ownFamily)

@@ -18,6 +18,10 @@ struct TextStyle {
     bool underline = false;
     QRgb color = 0xff000000; // as written, alpha included
     qint16 family = 0;       // a "styl" family number; 0 is the document's own
+    // The family list is the generic monospace alone, which browsers show at their fixed
+    // font's default size (13 px against 16) where no absolute size is given.
+    bool monospace = false;
+    bool absoluteSize = false; // the size comes from a length, not a keyword or the default
     bool operator==(const TextStyle &) const = default;
 };
 
