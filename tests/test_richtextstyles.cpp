@@ -332,6 +332,10 @@ TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
          "<style>.c { color: red; color: bogus; font-size: 20pt; font-size: huge }</style><p>x "
          "<span class=c>w</span>",
          {20, false, false, false, kRed}},
+        {"XML-style empty elements in the head",
+         "<html><head><meta charset=\"utf-8\"/><title/><style type=\"text/css\"/></head><body>"
+         "<p>x <b><i>w</i></b></p></body></html>",
+         {12, true, true, false, kBlack}},
         {"inline style beats the sheet",
          "<style>span { color: red }</style><p>x <span style=\"color:blue\">w</span>",
          {12, false, false, false, qRgb(0, 0, 255)}},

@@ -373,8 +373,7 @@ private:
     // The text of an element that holds text, not markup, up to its end tag.
     qsizetype rawText(const QString &name, qsizetype i, QStringView *content)
     {
-        const QString endTag = QStringLiteral("</") + name;
-        const qsizetype end = html_.indexOf(endTag, i, Qt::CaseInsensitive);
+        const qsizetype end = endTagAt(name, i);
         const qsizetype stop = end < 0 ? html_.size() : end;
         *content = html_.sliced(i, stop - i);
         if (end < 0)
@@ -383,11 +382,27 @@ private:
         return gt < 0 ? html_.size() : gt + 1;
     }
 
+    // Where "</name" starts at or after from, or -1; each search for a missing one made once.
+    qsizetype endTagAt(const QString &name, qsizetype from)
+    {
+        if (const auto none = noEndFrom_.constFind(name);
+            none != noEndFrom_.constEnd() && *none <= from)
+            return -1;
+        const qsizetype end = html_.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive);
+        if (end < 0)
+            noEndFrom_.insert(name, from);
+        return end;
+    }
+
     qsizetype open(const Tag &tag, qsizetype i)
     {
         const QString &name = tag.name;
         const quint64 hash = nameHash(name);
         const unsigned kind = tagKind(hash);
+        // XML-style HTML closes an empty element in its start tag (<title/>): where no end tag
+        // follows, it holds nothing, rather than the rest of the document.
+        if ((kind & Raw) && tag.selfClosing && endTagAt(name, i) < 0)
+            return i;
         if (kind & Raw) {
             QStringView content;
             i = rawText(name, i, &content);
@@ -726,6 +741,7 @@ private:
     QHash<TextStyle, qint32> styleIds_;
     std::unordered_map<quint64, Cached> cache_;
     QHash<QString, QList<Declaration>> rules_;
+    QHash<QString, qsizetype> noEndFrom_; // raw text elements: no end tag from here on
     Families families_;
 };
 
