@@ -107,6 +107,7 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
     const Look boldRed{12, true, false, false, kRed};
     const Look italic{12, false, true, false, kBlack};
     const Look underlined{12, false, false, true, kBlack};
+    const QRgb kGrey = qRgb(34, 34, 34);
     struct Case {
         const char *fixture;
         QList<Word> words;
@@ -129,6 +130,23 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"umbrella", italic},
           {"Second", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
+        // A technical page with code and no font size of its own: code at the browsers'
+        // fixed-font size (13 of 16 px); Chromium's keeps the syntax colours, Firefox's HTML
+        // only names their classes.
+        {"chromium-156-code",
+         {{"Call", {12, false, false, false, kGrey}},
+          {"departures", {10, false, false, false, kGrey}},
+          {"import", {10, true, false, false, qRgb(160, 32, 240)}},
+          {"harbour\r", {10, false, false, false, kGrey}},
+          {"# the ferries", {10, false, true, false, qRgb(34, 139, 34)}},
+          {"\"pier4\"", {10, false, false, false, qRgb(178, 34, 34)}},
+          {"timetable", {12, false, false, false, kGrey}}}},
+        {"firefox-esr-153-code",
+         {{"Call", body},
+          {"departures", {10, false, false, false, kBlack}},
+          {"import", {10, false, false, false, kBlack}},
+          {"\"pier4\"", {10, false, false, false, kBlack}},
+          {"timetable", body}}},
         {"qt-6.4.2-qtextedit",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
@@ -354,6 +372,33 @@ TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
         const QByteArray record = richtext::stylesFor(plain, html);
         expectSound(record, plain.size());
         expectLook(record, plain, QStringLiteral("w"), c.look);
+    }
+}
+
+TEST(RichTextStyles, HtmlTextReadsAsBrowsersReadIt)
+{
+    struct Case {
+        const char *name;
+        const char *html;
+        const char *text; // UTF-8
+    } cases[] = {
+        {"named references", "&alpha;&Scaron;&notin;&hellip;", "\u03b1\u0160\u2209\u2026"},
+        {"a name for two characters", "&NotEqualTilde;", "\u2242\u0338"},
+        {"numeric", "&#x41;&#66;&#X43;", "ABC"},
+        {"numeric with many digits", "&#0000000065;", "A"},
+        {"beyond Unicode, nothing, half a pair", "&#x110000;&#0;&#xD800;", "\ufffd\ufffd\ufffd"},
+        {"0x80 to 0x9f as windows-1252", "&#150;&#x80;&#x9F;&#x81;", "\u2013\u20ac\u0178\u0081"},
+        {"without a semicolon where HTML allows it", "&copy 2024 &amp; &lt", "\u00a9 2024 & <"},
+        {"the longest name that fits", "&notit;", "\u00acit;"},
+        {"not a reference", "&bogus; & &#; &#x;", "&bogus; & &#; &#x;"},
+        {"comments", "a<!-- b <i>c</i> -->d", "ad"},
+        {"a style sheet in the head", "<head><style>p { color: red }</style></head>x", "x"},
+        {"self-closed title", "<html><head><title/></head><body>x</body></html>", "x"},
+        {"a title with its end tag", "<title>t</title>x", "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(richtext::parseHtml(QString::fromUtf8(c.html)).text, QString::fromUtf8(c.text));
     }
 }
 

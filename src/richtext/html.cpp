@@ -3,11 +3,13 @@
 #include "richtext/align.h"
 #include "richtext/css.h"
 #include "richtext/families.h"
+#include "richtext/references.h"
 
 #include <QColor>
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace richtext {
@@ -16,36 +18,40 @@ namespace {
 
 constexpr int kMaxDepth = 100000; // open elements kept
 
-const QHash<QString, char16_t> &entities()
+// The longest name of the table that name starts with, as HTML reads "&notit;" as "\u00acit;".
+const NamedReference *namedReference(const QByteArray &name)
 {
-    static const QHash<QString, char16_t> table = [] {
-        QHash<QString, char16_t> t{
-            {"amp", '&'},       {"lt", '<'},        {"gt", '>'},        {"quot", '"'},
-            {"apos", '\''},     {"hellip", 0x2026}, {"mdash", 0x2014},  {"ndash", 0x2013},
-            {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"ldquo", 0x201c},  {"rdquo", 0x201d},
-            {"sbquo", 0x201a},  {"bdquo", 0x201e},  {"bull", 0x2022},   {"euro", 0x20ac},
-            {"trade", 0x2122},  {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
-            {"zwnj", 0x200c},   {"zwj", 0x200d},    {"lsaquo", 0x2039}, {"rsaquo", 0x203a},
-            {"dagger", 0x2020}, {"minus", 0x2212},  {"rarr", 0x2192},   {"larr", 0x2190}};
-        // Latin-1's named characters, in code order from 160.
-        const char *latin1 =
-            "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg "
-            "macr deg plusmn sup2 sup3 acute micro para middot cedil sup1 ordm raquo frac14 "
-            "frac12 frac34 iquest Agrave Aacute Acirc Atilde Auml Aring AElig Ccedil Egrave "
-            "Eacute Ecirc Euml Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc Otilde "
-            "Ouml times Oslash Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave aacute "
-            "acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave iacute icirc "
-            "iuml eth ntilde ograve oacute ocirc otilde ouml divide oslash ugrave uacute ucirc "
-            "uuml yacute thorn yuml";
-        char16_t code = 160;
-        for (const QString &name : QString::fromLatin1(latin1).split(u' '))
-            t.insert(name, code++);
-        return t;
-    }();
-    return table;
+    const NamedReference *begin = kNamedReferences, *end = begin + kNamedReferenceCount;
+    for (qsizetype length = name.size(); length >= 2; --length) {
+        const QByteArray key = name.first(length);
+        const NamedReference *it =
+            std::lower_bound(begin, end, key, [](const NamedReference &r, const QByteArray &k) {
+                return std::strcmp(r.name, k.constData()) < 0;
+            });
+        if (it != end && key == it->name)
+            return it;
+    }
+    return nullptr;
 }
 
-qsizetype entity(QStringView html, qsizetype i, QString &out)
+// What a numeric reference stands for: as browsers read it, 0x80 to 0x9f as windows-1252.
+char32_t numericReference(quint32 code)
+{
+    static const char16_t windows1252[32] = {
+        0x20ac, 0x81,   0x201a, 0x192,  0x201e, 0x2026, 0x2020, 0x2021, 0x2c6,  0x2030, 0x160,
+        0x2039, 0x152,  0x8d,   0x17d,  0x8f,   0x90,   0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
+        0x2013, 0x2014, 0x2dc,  0x2122, 0x161,  0x203a, 0x153,  0x9d,   0x17e,  0x178};
+    if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return 0xfffd;
+    if (code >= 0x80 && code <= 0x9f)
+        return windows1252[code - 0x80];
+    return code;
+}
+
+// Decodes the character reference at html[i] ('&'); appends it to out and returns the index
+// after it. In an attribute, a name without its semicolon before '=' or a letter or digit is
+// text, as browsers keep "?a=1&copy=2" in a link.
+qsizetype entity(QStringView html, qsizetype i, QString &out, bool inAttribute = false)
 {
     qsizetype k = i + 1;
     if (k < html.size() && html[k] == u'#') {
@@ -56,8 +62,8 @@ qsizetype entity(QStringView html, qsizetype i, QString &out)
         const qsizetype digits = k;
         quint32 code = 0;
         int digit = 0;
-        while (k < html.size() && k - digits < 8 && (digit = digitValue(html[k], hex)) >= 0) {
-            code = code * (hex ? 16 : 10) + quint32(digit);
+        while (k < html.size() && (digit = digitValue(html[k], hex)) >= 0) {
+            code = qMin<quint32>(code * (hex ? 16 : 10) + quint32(digit), 0x110000);
             ++k;
         }
         if (k == digits) {
@@ -66,19 +72,27 @@ qsizetype entity(QStringView html, qsizetype i, QString &out)
         }
         if (k < html.size() && html[k] == u';')
             ++k;
-        if (code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-            code = 0xfffd;
-        const char32_t c = code;
+        const char32_t c = numericReference(code);
         out.append(QString::fromUcs4(&c, 1));
         return k;
     }
-    while (k < html.size() && k - i <= 32 && html[k].isLetterOrNumber() && html[k].unicode() < 128)
-        ++k;
-    const bool semicolon = k < html.size() && html[k] == u';';
-    const auto it = entities().constFind(html.sliced(i + 1, k - i - 1).toString());
-    if (it != entities().constEnd() && (semicolon || *it < 128 || *it == 0xa0)) {
-        out.append(QChar(*it));
-        return semicolon ? k + 1 : k;
+    QByteArray name;
+    while (k < html.size() && k - i <= 32 && html[k].unicode() < 128 && html[k].isLetterOrNumber())
+        name.append(char(html[k++].unicode()));
+    if (k < html.size() && html[k] == u';')
+        name.append(';');
+    const NamedReference *r = name.isEmpty() ? nullptr : namedReference(name);
+    if (r) {
+        const qsizetype after = i + 1 + qsizetype(std::strlen(r->name));
+        const bool open = !QByteArrayView(r->name).endsWith(';');
+        if (inAttribute && open && after < html.size() &&
+            (html[after] == u'=' ||
+             (html[after].unicode() < 128 && html[after].isLetterOrNumber())))
+            r = nullptr;
+        else {
+            out.append(QString::fromUcs4(&r->first, r->second ? 2 : 1));
+            return after;
+        }
     }
     out.append(u'&');
     return i + 1;
@@ -92,7 +106,7 @@ QString decoded(QStringView value)
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size();) {
         if (value[i] == u'&') {
-            i = entity(value, i, out);
+            i = entity(value, i, out, true);
         } else {
             out.append(value[i]);
             ++i;
