@@ -1,15 +1,17 @@
 // The rich-text-to-styles path on large rich text, one case per run so that the peak memory
 // is the case's own:
 //
-//   build/bench/tapsel_bench_richtext families|spans [RUNS]
+//   build/bench/tapsel_bench_richtext families|spans|cost [RUNS] [SIZE...]
 //
 // "families": 40,000 spans, each in a font family of its own (none of them installed);
 // "spans": 400,000 spans in a handful of colours, sizes and faces. Prints the median time of
 // RUNS conversions (default 3) and the process's peak resident memory after them; then, side by
 // side, Qt's own HTML import (QTextDocument::setHtml) of the same rich text, which the
 // conversion must beat, since it also aligns and writes the record.
-#include "platform/richtextstyles.h"
+// "cost": crafted rich text at growing sizes, one row per kind, with the time per unit of
+// input against the smallest size's: a cost that grows with the input alone keeps it near 1.
 #include "platform/styl.h"
+#include "richtext/runs.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -67,6 +69,100 @@ Input spans()
     return in;
 }
 
+// Crafted rich text of n units, and its plain text.
+struct CostCase {
+    const char *name;
+    std::function<Input(int n)> make;
+};
+
+const QList<CostCase> &costCases()
+{
+    static const QList<CostCase> cases{
+        {"one rule n times, a class named n times",
+         [](int n) {
+             Input in;
+             in.html = QStringLiteral("<style>") + QStringLiteral(".c{color:red}").repeated(n) +
+                       QStringLiteral("</style><p class=\"") + QStringLiteral("c ").repeated(n) +
+                       QStringLiteral("\">word</p>");
+             in.plain = QStringLiteral("word");
+             return in;
+         }},
+        {"n rules, n elements with their own style=",
+         [](int n) {
+             Input in;
+             in.html = QStringLiteral("<style>");
+             for (int i = 0; i < n; ++i)
+                 in.html += QStringLiteral(".c%1{color:#%2;font-size:%3px}")
+                                .arg(i)
+                                .arg(i % 0xffffff, 6, 16, QLatin1Char('0'))
+                                .arg(8 + i % 20);
+             in.html += QStringLiteral("</style><p>");
+             for (int i = 0; i < n; ++i) {
+                 in.html += QStringLiteral("<span class=\"c%1 c%2\" style=\"font-weight:%3\">w "
+                                           "</span>")
+                                .arg(i)
+                                .arg((i * 7) % n)
+                                .arg(100 + i % 9 * 100);
+                 in.plain += QStringLiteral("w ");
+             }
+             return in;
+         }},
+        {"one rule of n declarations, n elements",
+         [](int n) {
+             Input in;
+             in.html = QStringLiteral("<style>.c{");
+             for (int i = 0; i < n; ++i)
+                 in.html += QStringLiteral("color:#%1;").arg(i % 0xffffff, 6, 16, QLatin1Char('0'));
+             in.html += QStringLiteral("}</style><p>");
+             for (int i = 0; i < n; ++i) {
+                 in.html += QStringLiteral("<span class=c style=\"font-size:%1px\">w </span>")
+                                .arg(8 + i % 40);
+                 in.plain += QStringLiteral("w ");
+             }
+             return in;
+         }},
+        {"n nested elements",
+         [](int n) {
+             Input in;
+             for (int i = 0; i < n; ++i)
+                 in.html += QStringLiteral("<span style=\"color:#%1\">w ")
+                                .arg(i % 0xffffff, 6, 16, QLatin1Char('0'));
+             in.plain = QStringLiteral("w ").repeated(n);
+             return in;
+         }},
+        {"n misnested groups",
+         [](int n) {
+             Input in;
+             in.html = QStringLiteral("<b>1<i>2</b>3</i> ").repeated(n);
+             in.plain = QStringLiteral("123 ").repeated(n);
+             return in;
+         }},
+    };
+    return cases;
+}
+
+int costTable(const QList<int> &sizes,
+              const std::function<double(const std::function<void()> &)> &median)
+{
+    std::printf("%-44s", "time (ms) at n =");
+    for (int n : sizes)
+        std::printf("%9d", n);
+    std::printf("   per unit at the largest n against the smallest\n");
+    for (const CostCase &c : costCases()) {
+        std::printf("%-44s", c.name);
+        double first = 0, last = 0;
+        for (int n : sizes) {
+            const Input in = c.make(n);
+            const double ms = median([&] { (void)richtext::stylesFor(in.plain, in.html); });
+            std::printf("%9.1f", ms);
+            std::fflush(stdout);
+            (n == sizes[0] ? first : last) = ms / n;
+        }
+        std::printf("   %.2f\n", first > 0 ? last / first : 0);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,7 +172,6 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray("spans");
     const int runs = argc > 2 ? qMax(1, atoi(argv[2])) : 3;
-    const Input in = which == "families" ? families() : spans();
     auto median = [runs](const std::function<void()> &work) {
         QList<double> ms;
         for (int i = 0; i < runs; ++i) {
@@ -88,9 +183,16 @@ int main(int argc, char **argv)
         std::sort(ms.begin(), ms.end());
         return ms.at(ms.size() / 2);
     };
+    if (which == "cost") {
+        QList<int> sizes;
+        for (int k = 3; k < argc; ++k)
+            sizes.append(qMax(1, atoi(argv[k])));
+        return costTable(sizes.isEmpty() ? QList<int>{2500, 5000, 10000, 20000} : sizes, median);
+    }
+    const Input in = which == "families" ? families() : spans();
     qsizetype count = 0;
     const double ours = median([&] {
-        const QByteArray record = platform::richtext::stylesFor(in.plain, in.html);
+        const QByteArray record = richtext::stylesFor(in.plain, in.html);
         count = platform::styl::decode(record, in.plain.size()).size();
     });
     rusage usage{};

@@ -5,8 +5,11 @@
 //
 // Input: the plain text, a zero byte, the rich text (both UTF-8). Without a zero byte the
 // plain text is the rich text's own, so the matching path is reached too.
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/align.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QGuiApplication>
 #include <QtEndian>
@@ -14,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace richtext = platform::richtext;
 namespace styl = platform::styl;
 
 namespace {

@@ -1,7 +1,10 @@
 // Styles of copied text taken from the rich text programs offer with it: real programs'
 // clipboards, CSS sizes, faces and colours, and the alignment of the two texts.
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/align.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -10,7 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace styl = platform::styl;
-namespace richtext = platform::richtext;
 
 namespace {
 
@@ -105,6 +107,7 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
     const Look boldRed{12, true, false, false, kRed};
     const Look italic{12, false, true, false, kBlack};
     const Look underlined{12, false, false, true, kBlack};
+    const QRgb kGrey = qRgb(34, 34, 34);
     struct Case {
         const char *fixture;
         QList<Word> words;
@@ -127,6 +130,23 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"umbrella", italic},
           {"Second", body},
           {"timetable", {12, false, false, true, qRgb(0, 0, 0xee)}}}},
+        // A technical page with code and no font size of its own: code at the browsers'
+        // fixed-font size (13 of 16 px); Chromium's keeps the syntax colours, Firefox's HTML
+        // only names their classes.
+        {"chromium-156-code",
+         {{"Call", {12, false, false, false, kGrey}},
+          {"departures", {10, false, false, false, kGrey}},
+          {"import", {10, true, false, false, qRgb(160, 32, 240)}},
+          {"harbour\r", {10, false, false, false, kGrey}},
+          {"# the ferries", {10, false, true, false, qRgb(34, 139, 34)}},
+          {"\"pier4\"", {10, false, false, false, qRgb(178, 34, 34)}},
+          {"timetable", {12, false, false, false, kGrey}}}},
+        {"firefox-esr-153-code",
+         {{"Call", body},
+          {"departures", {10, false, false, false, kBlack}},
+          {"import", {10, false, false, false, kBlack}},
+          {"\"pier4\"", {10, false, false, false, kBlack}},
+          {"timetable", body}}},
         {"qt-6.4.2-qtextedit",
          {{"Harbour", {24, true, false, false, kBlack}},
           {"ferry", body},
@@ -322,6 +342,18 @@ TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
          "<style>p.note { color: red } .big { font-size: 20pt }</style><p class=\"note\">x <span "
          "class=\"big\">w</span>",
          {20, false, false, false, kRed}},
+        {"a later value of a rule replaces the earlier one",
+         "<style>.c { color: red; font-size: 20pt } .c { color: blue }</style><p>x <span "
+         "class=\"c c C\">w</span>",
+         {20, false, false, false, qRgb(0, 0, 255)}},
+        {"a value not understood leaves the one before",
+         "<style>.c { color: red; color: bogus; font-size: 20pt; font-size: huge }</style><p>x "
+         "<span class=c>w</span>",
+         {20, false, false, false, kRed}},
+        {"XML-style empty elements in the head",
+         "<html><head><meta charset=\"utf-8\"/><title/><style type=\"text/css\"/></head><body>"
+         "<p>x <b><i>w</i></b></p></body></html>",
+         {12, true, true, false, kBlack}},
         {"inline style beats the sheet",
          "<style>span { color: red }</style><p>x <span style=\"color:blue\">w</span>",
          {12, false, false, false, qRgb(0, 0, 255)}},
@@ -340,6 +372,71 @@ TEST(RichTextStyles, SizesFacesAndColoursResolveAsBrowsersDo)
         const QByteArray record = richtext::stylesFor(plain, html);
         expectSound(record, plain.size());
         expectLook(record, plain, QStringLiteral("w"), c.look);
+    }
+}
+
+TEST(RichTextStyles, HtmlTextReadsAsBrowsersReadIt)
+{
+    struct Case {
+        const char *name;
+        const char *html;
+        const char *text; // UTF-8
+    } cases[] = {
+        {"named references", "&alpha;&Scaron;&notin;&hellip;", "\u03b1\u0160\u2209\u2026"},
+        {"a name for two characters", "&NotEqualTilde;", "\u2242\u0338"},
+        {"numeric", "&#x41;&#66;&#X43;", "ABC"},
+        {"numeric with many digits", "&#0000000065;", "A"},
+        {"beyond Unicode, nothing, half a pair", "&#x110000;&#0;&#xD800;", "\ufffd\ufffd\ufffd"},
+        {"0x80 to 0x9f as windows-1252", "&#150;&#x80;&#x9F;&#x81;", "\u2013\u20ac\u0178\u0081"},
+        {"without a semicolon where HTML allows it", "&copy 2024 &amp; &lt", "\u00a9 2024 & <"},
+        {"the longest name that fits", "&notit;", "\u00acit;"},
+        {"not a reference", "&bogus; & &#; &#x;", "&bogus; & &#; &#x;"},
+        {"comments", "a<!-- b <i>c</i> -->d", "ad"},
+        {"a style sheet in the head", "<head><style>p { color: red }</style></head>x", "x"},
+        {"self-closed title", "<html><head><title/></head><body>x</body></html>", "x"},
+        {"a title with its end tag", "<title>t</title>x", "x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(richtext::parseHtml(QString::fromUtf8(c.html)).text, QString::fromUtf8(c.text));
+    }
+}
+
+TEST(RichTextStyles, MonospaceAloneTakesTheBrowsersFixedSizeWhereNoLengthIsGiven)
+{
+    // As Chromium 156 computes these (getComputedStyle): 13 px is 10 pt printed, 16 px 12.
+    struct Case {
+        const char *name;
+        const char *html;
+        int points;
+    } cases[] = {
+        {"pre", "<pre>w</pre>", 10},
+        {"code, kbd, samp, tt", "<code>c</code> <kbd>k</kbd> <samp>s</samp> <tt>w</tt>", 10},
+        {"monospace alone", "<span style=\"font-family: monospace\">w</span>", 10},
+        {"a list ending in monospace",
+         "<pre style=\"font-family: monaco, courier, monospace\">w</pre>", 12},
+        {"monospace twice", "<code style=\"font-family: monospace, monospace\">w</code>", 12},
+        {"a named fixed family", "<span style=\"font-family: 'Courier New'\">w</span>", 12},
+        {"code in serif", "<code style=\"font-family: serif\">w</code>", 12},
+        {"back to the default size inside",
+         "<div style=\"font-family: monospace\"><span style=\"font-family: monaco, "
+         "monospace\">w</span></div>",
+         12},
+        {"a length stays", "<code style=\"font-size: 16px\">w</code>", 12},
+        {"a length on a block around it stays", "<p style=\"font-size: 16px\"><code>w</code>", 12},
+        {"a keyword is the fixed font's", "<code style=\"font-size: x-large\">w</code>", 15},
+        {"relative to the fixed size", "<pre><span style=\"font-size: 200%\">w</span></pre>", 20},
+        {"a heading's code", "<h1><code>w</code></h1>", 20},
+        {"the font shorthand", "<span style=\"font: 700 medium monospace\">w</span>", 10},
+        {"font face", "<font face=\"monospace\">w</font>", 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = QStringLiteral("<p>x</p>") + QString::fromUtf8(c.html);
+        const QString plain = richtext::parseHtml(html).text.simplified();
+        const auto r = runAt(richtext::stylesFor(plain, html), plain, QStringLiteral("w"));
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->size, c.points);
     }
 }
 
@@ -517,6 +614,7 @@ TEST(RichTextStyles, MalformedRichTextGivesSoundRunsOrNone)
         "<!-- never closed x",
         "<style>@media print { p { color: red } </style>x",
         "<font size=\"999999999999\" color=\"#zzz\">x</font>",
+        "<font size=\"+2147483647\">x</font><font size=\"-2147483648\">x</font>",
         "<p style=\"color: hsl(1e308, 1e308%, -5%)\">x</p>",
     };
     for (const char *b : bad) {
@@ -527,6 +625,22 @@ TEST(RichTextStyles, MalformedRichTextGivesSoundRunsOrNone)
     // Deep nesting and many spans stay sound.
     QString deep = QString("<b>").repeated(200000) + "x" + QString("</i>").repeated(200000);
     expectSound(richtext::stylesFor("x", deep), 1);
+}
+
+TEST(RichTextStyles, ARunNeverStartsInsideACharacterOutsideTheBasicPlane)
+{
+    // Both halves of each emoji, and both sides of each half, in elements of their own.
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const QString plain = QStringLiteral("a ") + emoji + QStringLiteral(" b ") + emoji;
+    const QString html = QStringLiteral("<p>a <b>") + emoji[0] + QStringLiteral("</b>") + emoji[1] +
+                         QStringLiteral(" b <i>") + emoji[0] + QStringLiteral("</i><u>") +
+                         emoji[1] + QStringLiteral("</u>");
+    const QByteArray record = richtext::stylesFor(plain, html);
+    expectSound(record, plain.size());
+    ASSERT_FALSE(record.isEmpty());
+    for (const styl::Run &r : styl::decode(record, plain.size()))
+        EXPECT_FALSE(plain[r.start].isLowSurrogate()) << "a run starts at " << r.start;
+    expectLook(record, plain, emoji, {12, true, false, false, kBlack});
 }
 
 TEST(RichTextStyles, MoreThanTheRecordHoldsKeepsTheFirstRunsAndTheTextWhole)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Captures what a program puts on the clipboard after Select All + Copy:
 #   tests/data/capture.sh PROGRAM OUT_PREFIX
-#     chromium, firefox      styled-page.html in a browser with a fresh profile
+#     chromium, firefox      styled-page.html in a browser with a fresh profile (another page
+#                            of tests/data: CAPTURE_PAGE=code-page.html and its title in
+#                            CAPTURE_TITLE='Harbour API guide')
 #     libreoffice            office-document.fodt in LibreOffice Writer (a fresh user profile)
 #     thunderbird-message    mail-message.eml shown in Thunderbird's message window
 #     thunderbird-compose    the same message in the compose window ("Edit as New Message")
@@ -19,7 +21,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
 out=$2
-page="file://$here/styled-page.html"
+page="file://$here/${CAPTURE_PAGE:-styled-page.html}"
+title=${CAPTURE_TITLE:-Harbour news}
 profile=$(mktemp -d /tmp/tapsel-capture.XXXXXX)
 # Firefox and Thunderbird: no first-run pages, no reports, a proxy that goes nowhere.
 mozilla_prefs() {
@@ -67,13 +70,13 @@ chromium)
     chromium --no-first-run --disable-background-networking --disable-component-update \
         --disable-sync --no-sandbox --no-default-browser-check --password-store=basic \
         --user-data-dir="$profile" --window-size=1000,800 "$page" >"$profile/log" 2>&1 &
-    name='Harbour news - Chromium'
+    name="$title - Chromium"
     chromium --version >"$out.version" 2>/dev/null
     ;;
 firefox)
     mozilla_prefs >"$profile/user.js"
     firefox-esr --no-remote -profile "$profile" --new-window "$page" >"$profile/log" 2>&1 &
-    name='Harbour news'
+    name=$title
     firefox-esr --version >"$out.version" 2>/dev/null
     ;;
 libreoffice)

@@ -1,7 +1,7 @@
 #include "support/fakes.h"
 
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/runs.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -86,8 +86,7 @@ QByteArray FakeClipboard::styl()
         if (f.mime == kStyl)
             return f.data;
     const QByteArray html = value(QStringLiteral("text/html"));
-    return html.isEmpty() ? QByteArray()
-                          : platform::richtext::stylesFor(text(), QString::fromUtf8(html));
+    return html.isEmpty() ? QByteArray() : richtext::stylesFor(text(), QString::fromUtf8(html));
 }
 
 void FakeClipboard::setText(const QString &text)

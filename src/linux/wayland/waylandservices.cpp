@@ -5,8 +5,10 @@
 #include "linux/x11/qtclipboard.h"
 #include "linux/x11/x11util.h"
 #include "platform/linebreaks.h"
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QDeadlineTimer>
 

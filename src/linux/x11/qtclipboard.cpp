@@ -3,8 +3,10 @@
 #include "linux/desktop/linuxplatform.h"
 #include "linux/desktop/syslogdiagnostics.h"
 #include "platform/linebreaks.h"
-#include "platform/richtextstyles.h"
 #include "platform/styl.h"
+#include "richtext/html.h"
+#include "richtext/rtf.h"
+#include "richtext/runs.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,0 +1,20 @@
+// The style runs of copied text, taken from the rich text (HTML, or Qt's rich text, which is
+// HTML too) that the program offered along with it. The printed text is always the plain
+// text; the rich text only lends its styles, character by character, by aligning its text
+// with the plain text.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace richtext {
+
+// The "styl" record for plainText (CR line breaks) from the rich text offered with it; empty
+// when the rich text holds no text, or not this text (when fewer than half of the plain
+// text's visible characters find their counterpart).
+// ownFamily, a CSS family list, is the document's own family where the rich text leaves it
+// out (LibreOffice's, see rtfDefaultFamily).
+QByteArray stylesFor(const QString &plainText, const QString &richText,
+                     const QString &ownFamily = {});
+
+} // namespace richtext

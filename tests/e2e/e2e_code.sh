@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# A technical page with code in real browsers, printed by Tapsel as a user does it: Chromium,
+# then Firefox ESR, shows tests/data/code-page.html (code inline and in a block with syntax
+# colours, no font size of its own, as many documentation pages are); Ctrl+A, then
+# Ctrl+Alt+P. Code words print at about 13/16 of the body's height (pdftotext -bbox), as the
+# browsers show them, in a monospaced font (pdffonts).
+# A browser that is not installed is skipped with a line saying so.
+set -euo pipefail
+. "$TAPSEL_ROOT/tests/e2e/lib.sh"
+tmp=$TAPSEL_E2E_TMP
+
+tapsel_copy
+page=$tmp/code-page.html
+cp "$TAPSEL_ROOT/tests/data/code-page.html" "$page"
+
+BROWSER_PID=
+stop_browser() {
+    if [ -n "$BROWSER_PID" ]; then
+        stop_pid "$BROWSER_PID" 50
+        wait "$BROWSER_PID" 2>/dev/null || true
+    fi
+    BROWSER_PID=
+}
+cleanup() {
+    local status=$?
+    if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
+    stop_browser
+    stop_tapsel
+}
+trap cleanup EXIT
+
+start_tapsel
+
+start_browser() { # chromium|firefox PROFILE
+    local which=$1 profile=$2
+    mkdir -p "$profile"
+    case "$which" in
+    chromium)
+        chromium --no-first-run --disable-background-networking --disable-component-update \
+            --disable-sync --no-sandbox --no-default-browser-check --password-store=basic \
+            --user-data-dir="$profile" --window-size=1000,800 "file://$page" \
+            >"$profile.log" 2>&1 &
+        ;;
+    firefox)
+        firefox_prefs "$profile"
+        firefox-esr --no-remote -profile "$profile" --new-window "file://$page" \
+            >"$profile.log" 2>&1 &
+        ;;
+    esac
+    BROWSER_PID=$!
+    e2e_wait 600 xdotool search --onlyvisible --name '^Harbour API guide' \
+        || e2e_fail "$which did not show the page: $(tail -n 5 "$profile.log")"
+    sleep 4 # the page laid out, first-run tabs settled
+    local window
+    window=$(xdotool search --onlyvisible --name '^Harbour API guide' | head -n 1)
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool mousemove --window "$window" 500 600 click 1
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a
+    sleep 0.5
+}
+
+ran=0
+for browser in chromium firefox; do
+    binary=$browser
+    [ "$browser" = firefox ] && binary=firefox-esr
+    if ! command -v "$binary" >/dev/null; then
+        e2e_log "SKIPPED $browser: not installed"
+        continue
+    fi
+    start_browser "$browser" "$tmp/profile-$browser"
+    clear_pdf
+    xdotool key ctrl+alt+p
+    text=$(pdf_text 90)
+    cp "$TAPSEL_PDF_OUT" "$tmp/$browser.pdf"
+    for line in 'Harbour API guide' 'import harbour' 'ferries = harbour.departures("pier4")' \
+        'Every ferry carries its timetable'; do
+        grep -qF -- "$line" <<<"$text" || e2e_fail "$browser: '$line' missing: $text"
+    done
+    pdftotext -bbox "$tmp/$browser.pdf" "$tmp/$browser.bbox.html"
+    body=$(word_height timetable "$tmp/$browser.bbox.html")
+    for word in departures import; do
+        code=$(word_height "$word" "$tmp/$browser.bbox.html")
+        [ -n "$body" ] && [ -n "$code" ] || e2e_fail "$browser: words not found in the boxes"
+        awk -v c="$code" -v b="$body" 'BEGIN { exit !(c >= 0.72 * b && c <= 0.9 * b) }' \
+            || e2e_fail "$browser: code word '$word' ($code) is not about 13/16 of the body ($body)"
+        e2e_log "$browser: '$word' $code high, body $body"
+    done
+    pdffonts "$tmp/$browser.pdf" >"$tmp/$browser.fonts"
+    grep -qiE 'mono|courier' "$tmp/$browser.fonts" \
+        || e2e_fail "$browser: no monospaced font: $(cat "$tmp/$browser.fonts")"
+    stop_browser
+    e2e_log "$browser: code printed at the browser's fixed-font size, monospaced"
+    ran=$((ran + 1))
+done
+[ "$ran" -gt 0 ] || e2e_fail "no browser installed"
