@@ -42,7 +42,7 @@ constexpr int kActivateWaitMs = 1000;
 
 bool isTerminal(const WmClass &cls)
 {
-    return platform::x11::isTerminal({cls.className, cls.instance});
+    return platform::desktop::isTerminal({cls.className, cls.instance});
 }
 
 // What the user selected (in a terminal, or in a native Wayland program): the PRIMARY
