@@ -1,5 +1,7 @@
 #include "common/module1.h"
 
+#include <QTextDocument>
+
 namespace Module1 {
 
 QString FrontMostApp;
@@ -8,12 +10,16 @@ bool ViewPageSetUp = false;
 bool ViewPrinterDialog = false;
 bool DockPageSetUpPref = false;
 bool DockPrintDialogPref = false;
+bool NotifyAfterPrinting = true;
+std::shared_ptr<const QTextDocument> LastPrinted;
 
 void reset()
 {
     FrontMostApp.clear();
     SaveOldText.clear();
     ViewPageSetUp = ViewPrinterDialog = DockPageSetUpPref = DockPrintDialogPref = false;
+    NotifyAfterPrinting = true;
+    LastPrinted.reset();
 }
 
 bool TextEquals(const QString &a, const QString &b)

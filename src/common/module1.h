@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class QTextDocument;
 
 namespace Module1 {
 
@@ -11,6 +14,11 @@ extern bool ViewPageSetUp;
 extern bool ViewPrinterDialog;
 extern bool DockPageSetUpPref;
 extern bool DockPrintDialogPref;
+// Preference: a desktop notification after every print; on unless the user turned it off.
+extern bool NotifyAfterPrinting;
+// The document last printed, with its styles, stamp and note, for "Print Again"; in memory
+// only, none at start.
+extern std::shared_ptr<const QTextDocument> LastPrinted;
 
 // Back to the values of a fresh start.
 void reset();

@@ -55,6 +55,9 @@ public:
     // Stamped commands.
     void PMPrintOneCopy_Action();
     void PMPrintMultipleCopies_Action();
+    // The document last printed, printed again at once; the clipboard and the front
+    // program are left alone. Nothing when nothing was printed in this run.
+    void PrintAgain();
 
 private:
     // Timer 1 of both timer-driven commands; arms the given timer 2.

@@ -3,6 +3,9 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
+#include "printing/printnotice.h"
+
+#include <QTextDocument>
 
 QString JobName(const QString &frontApp)
 {
@@ -15,22 +18,55 @@ QString JobName(const QString &frontApp)
 
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h)
 {
-    auto printer = platform::print().styledTextPrinter(*field.document(), context, w - 48);
-    while (!printer->endOfText()) {
-        printer->drawBlock(36, 36, h - 48);
-        if (!printer->endOfText())
-            context.newPage();
-        platform::framework().yield();
-    }
+    PrintPages(*field.document(), context, w, h);
 }
 
-void PrintDirect(platform::StyledTextField &field)
+void PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h)
+{
+    PrintProgress progress;
+    int pages = 0;
+    {
+        auto printer = platform::print().styledTextPrinter(document, context, w - 48);
+        while (!printer->endOfText()) {
+            printer->drawBlock(36, 36, h - 48);
+            ++pages;
+            if (!printer->endOfText())
+                context.newPage();
+            progress.page(pages, printer->drawnFraction());
+            platform::framework().yield();
+            if (progress.cancelled()) {
+                context.abort();
+                if (Module1::NotifyAfterPrinting)
+                    platform::notifications().notify(Notices::kPrintCancelled, QString(),
+                                                     progress.notification());
+                return;
+            }
+        }
+    }
+    const platform::JobReport report = context.end();
+    if (report.sent && &document != Module1::LastPrinted.get())
+        Module1::LastPrinted.reset(document.clone());
+    NotifyPrinted(report, pages, progress.notification());
+}
+
+void NotifyNoPrinter()
+{
+    const QString &why = platform::print().whyNoPrinter();
+    if (!why.isEmpty())
+        NotifyNothingPrinted(why);
+}
+
+void PrintDirect(platform::StyledTextField &field) { PrintDirect(*field.document()); }
+
+void PrintDirect(const QTextDocument &document)
 {
     platform::print().setJobName(JobName(Module1::FrontMostApp));
     auto context = platform::print().openPrinter();
-    if (!context)
+    if (!context) {
+        NotifyNoPrinter();
         return;
-    PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
+    }
+    PrintPages(document, *context, kFixedPageWidth, kFixedPageHeight);
 }
 
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup)
@@ -46,7 +82,9 @@ void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &
     } else {
         context = platform::print().printDialog(nullptr);
     }
-    if (!context)
+    if (!context) {
+        NotifyNoPrinter();
         return;
+    }
     PrintPages(field, *context, w, h);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QTextDocument;
+
 namespace platform {
 class PageContext;
 class PageSetup;
@@ -17,6 +19,13 @@ inline constexpr int kFixedPageHeight = 720;
 // "Tapsel: Mousepad"; just "Tapsel" when that program is unknown.
 QString JobName(const QString &frontApp);
 
+// Ends the job when the text is drawn, or when the user cancels it, and tells the desktop
+// what became of it; a printed document is kept for printing again.
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h);
+void PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h);
 void PrintDirect(platform::StyledTextField &field);
+void PrintDirect(const QTextDocument &document);
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup);
+// Tells the desktop why nothing printed when no printer could be opened; nothing when the
+// user cancelled a dialog.
+void NotifyNoPrinter();

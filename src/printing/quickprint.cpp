@@ -10,6 +10,7 @@
 #include "printing/composition.h"
 #include "printing/messages.h"
 #include "printing/palette.h"
+#include "printing/printnotice.h"
 #include "printing/printoutput.h"
 
 #include <QScopeGuard>
@@ -161,6 +162,9 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     ourClipboard_ = cb.changeCount();
     const bool hasText = cb.hasText();
     const QString text = cb.text();
+    // An owner that did not answer looks like no selection; the notification tells them apart.
+    if ((!hasText || text.isEmpty()) && cb.ownerDidNotAnswer())
+        NotifyNothingPrinted(Notices::kOwnerDidNotAnswer);
     // The last job is this copy, also when it landed after the Copy keystroke was posted (as
     // on Wayland it does): taken at the keystroke, the marker would hold the emptied clipboard.
     SaveLastJobWASTEfield->setText(hasText ? text : QString());

@@ -57,6 +57,10 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     link.printUnderWay = [palette = QPointer<Tapsel>(this)] {
         return palette && palette->PrintUnderWay();
     };
+    link.printAgain = [palette = QPointer<Tapsel>(this)] {
+        if (palette)
+            palette->commands_->PrintAgain();
+    };
     link.FileQuit = FileQuit();
     SetPaletteLink(link);
     Open();

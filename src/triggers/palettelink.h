@@ -13,6 +13,10 @@ struct PaletteLink {
     QPointer<QPushButton> PMPrintMultpleCopiesNoStamp;
     // Whether one of the palette's prints is under way.
     std::function<bool()> printUnderWay;
+    // The selection copied as for a quick print and shown in a preview window; the last
+    // printed document printed again.
+    std::function<void()> previewSelection;
+    std::function<void()> printAgain;
     // The menu bar's Quit.
     QPointer<QAction> FileQuit;
 };
