@@ -1,10 +1,11 @@
 // A desktop's notification service, for the tests: it takes org.freedesktop.Notifications on
 // the session bus, offers actions, and prints one line per notification:
 //   notify ID REPLACES ICON|SUMMARY|BODY|ACTION KEYS|HINT NAMES
-// With --invoke PREFIX KEY it clicks the action KEY of the first notification whose summary
-// starts with PREFIX, as a user would.
+// With --invoke PREFIX KEY it clicks the action KEY, as a user would, of the first notification
+// whose summary starts with PREFIX and that replaced an earlier one (so updates were seen).
 //   notification_recorder [--invoke "Printing page" cancel] &
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -62,7 +63,8 @@ public:
                     qPrintable(keys.join(QChar(','))), qPrintable(hints.keys().join(QChar(','))));
         std::fflush(stdout);
         connection.send(message.createReply(id));
-        if (!prefix_.isEmpty() && !invoked_ && summary.startsWith(prefix_) && keys.contains(key_)) {
+        if (!prefix_.isEmpty() && !invoked_ && summary.startsWith(prefix_) && replaces &&
+            keys.contains(key_)) {
             invoked_ = true;
             QDBusMessage click =
                 QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));

@@ -5,7 +5,6 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QGuiApplication>
@@ -78,14 +77,16 @@ DBusNotifications::DBusNotifications()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface()) {
         // A daemon that the bus starts on the first notification counts as there.
-        present_ = bus.interface()->isServiceRegistered(kService);
-        if (!present_) {
-            const QDBusMessage names = QDBusMessage::createMethodCall(
+        const auto askBus = [&bus](const QString &method, const QVariantList &args) {
+            QDBusMessage m = QDBusMessage::createMethodCall(
                 QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames"));
-            const QDBusMessage reply = bus.call(names, QDBus::Block, kCallMs);
-            present_ = reply.arguments().value(0).toStringList().contains(kService);
-        }
+                QStringLiteral("org.freedesktop.DBus"), method);
+            m.setArguments(args);
+            return bus.call(m, QDBus::Block, kCallMs).arguments().value(0);
+        };
+        present_ =
+            askBus(QStringLiteral("NameHasOwner"), {kService}).toBool() ||
+            askBus(QStringLiteral("ListActivatableNames"), {}).toStringList().contains(kService);
         bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                     SLOT(actionInvoked(uint, QString)));
     }
