@@ -331,3 +331,51 @@ TEST_F(Notify, PrintAgainSendsTheLastDocumentWithoutTouchingClipboardOrFront)
     paletteLink().printAgain();
     EXPECT_EQ(fx().print.printedText(2), printed);
 }
+
+TEST_F(Notify, PreviewShowsTheQuickPrintsPagesWithTheClipboardBackAndPrintsOnlyWhenAsked)
+{
+    fx().print.lineHeight = 700; // one line a page
+    fx().clipboard.data = {{"text/plain", "the user's own clipboard"}, {"image/png", "png"}};
+    const platform::ClipboardContents userClipboard = fx().clipboard.data;
+    platform::ClipboardContents atPreview;
+    fx().print.onDialog = [&](const QString &which) {
+        if (which == "preview")
+            atPreview = fx().clipboard.data;
+    };
+    auto preview = [this](const QString &selection) {
+        fx().desktop.apps["Mousepad"].selection = selection;
+        paletteLink().previewSelection();
+        palette->PrintNoStampTimer1->fire();
+        if (palette->PrintNoStampTimer2->Mode() == 1)
+            palette->PrintNoStampTimer2->fire();
+    };
+    // Closed: the pages were shown, nothing printed.
+    preview(lines(3));
+    ASSERT_EQ(fx().print.jobs.size(), 1);
+    EXPECT_TRUE(fx().print.jobs[0].preview);
+    EXPECT_EQ(fx().print.previewPages, 3);
+    EXPECT_EQ(atPreview, userClipboard);
+    EXPECT_EQ(fx().clipboard.data, userClipboard);
+    EXPECT_TRUE(fx().notifications.shown.isEmpty());
+    // Print chosen: the same pages again, on the fixed page, as a quick print sends them.
+    fx().print.acceptPreview = true;
+    preview(lines(4));
+    ASSERT_EQ(fx().print.jobs.size(), 3);
+    EXPECT_TRUE(fx().print.jobs[1].preview);
+    EXPECT_FALSE(fx().print.jobs[2].preview);
+    EXPECT_EQ(fx().print.printedText(2), fx().print.printedText(1));
+    EXPECT_EQ(fx().print.jobs[2].pages.size(), fx().print.jobs[1].pages.size());
+    EXPECT_EQ(fx().print.jobs[2].columnWidth, 492);
+    EXPECT_EQ(summaries(), QStringList({"Printed 4 pages on Office Laser"}));
+    // The quick print's refusals: the same selection again is the same material.
+    atPreview.clear();
+    preview(lines(4));
+    EXPECT_EQ(fx().print.jobs.size(), 3);
+    EXPECT_EQ(fx().framework.messages.size(), 1);
+    EXPECT_EQ(fx().clipboard.data, userClipboard);
+    // Without a printer: no window, and the reason.
+    fx().print.noPrinter = true;
+    preview(lines(5));
+    EXPECT_EQ(fx().print.jobs.size(), 3);
+    EXPECT_EQ(summaries().last(), "Nothing printed");
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -58,6 +59,14 @@ public:
     virtual std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                                  PageContext &context,
                                                                  int columnWidth) = 0;
+    // Modal: a preview window of the pages draw puts on the context it is given, as the
+    // printer without a dialog would print them; pages says how many there are. True when the
+    // user chose to print them; false when the window was closed, or there is no printer.
+    virtual bool previewDialog(const std::function<int(PageContext &)> &draw)
+    {
+        Q_UNUSED(draw);
+        return false;
+    }
 
     // What the jobs opened from now on are called in the print queue, where other users see
     // them: never the text printed.

@@ -45,6 +45,8 @@ public:
 
     // One-copy "No Stamp": save the clipboard, copy, print at once, restore.
     void PMPrintOneCopyNoStamp_Action();
+    // The same copy, its pages shown in a preview window instead of printed at once.
+    void PreviewYourSelection();
     void PrintNoStampTimer1_Action();
     void PrintNoStampTimer2_Action();
     // Multiple-copies "No Stamp": the same through the dialogs the flags choose.
@@ -80,4 +82,6 @@ private:
     std::optional<quint64> ourClipboard_;
     // The clipboard's change count just before the Copy keystroke went out.
     std::optional<quint64> beforeCopy_;
+    // The one-copy run under way ends in the preview window.
+    bool preview_ = false;
 };

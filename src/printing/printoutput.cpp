@@ -21,27 +21,36 @@ void PrintPages(platform::StyledTextField &field, platform::PageContext &context
     PrintPages(*field.document(), context, w, h);
 }
 
+int DrawPages(const QTextDocument &document, platform::PageContext &context, int w, int h,
+              const std::function<bool(int, double)> &afterPage)
+{
+    auto printer = platform::print().styledTextPrinter(document, context, w - 48);
+    int pages = 0;
+    while (!printer->endOfText()) {
+        printer->drawBlock(36, 36, h - 48);
+        ++pages;
+        if (!printer->endOfText())
+            context.newPage();
+        if (afterPage && !afterPage(pages, printer->drawnFraction()))
+            return -1;
+    }
+    return pages;
+}
+
 void PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h)
 {
     PrintProgress progress;
-    int pages = 0;
-    {
-        auto printer = platform::print().styledTextPrinter(document, context, w - 48);
-        while (!printer->endOfText()) {
-            printer->drawBlock(36, 36, h - 48);
-            ++pages;
-            if (!printer->endOfText())
-                context.newPage();
-            progress.page(pages, printer->drawnFraction());
-            platform::framework().yield();
-            if (progress.cancelled()) {
-                context.abort();
-                if (Module1::NotifyAfterPrinting)
-                    platform::notifications().notify(Notices::kPrintCancelled, QString(),
-                                                     progress.notification());
-                return;
-            }
-        }
+    const int pages = DrawPages(document, context, w, h, [&progress](int drawn, double fraction) {
+        progress.page(drawn, fraction);
+        platform::framework().yield();
+        return !progress.cancelled();
+    });
+    if (pages < 0) {
+        context.abort();
+        if (Module1::NotifyAfterPrinting)
+            platform::notifications().notify(Notices::kPrintCancelled, QString(),
+                                             progress.notification());
+        return;
     }
     const platform::JobReport report = context.end();
     if (report.sent && &document != Module1::LastPrinted.get())
@@ -67,6 +76,18 @@ void PrintDirect(const QTextDocument &document)
         return;
     }
     PrintPages(document, *context, kFixedPageWidth, kFixedPageHeight);
+}
+
+void PreviewDirect(const QTextDocument &document)
+{
+    platform::print().setJobName(JobName(Module1::FrontMostApp));
+    const bool print = platform::print().previewDialog([&document](platform::PageContext &c) {
+        return DrawPages(document, c, kFixedPageWidth, kFixedPageHeight, {});
+    });
+    if (print)
+        PrintDirect(document);
+    else
+        NotifyNoPrinter();
 }
 
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup)

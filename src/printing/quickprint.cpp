@@ -77,6 +77,7 @@ bool PrintCommands::BeginNoStampRun()
 
 void PrintCommands::EndNoStampRun()
 {
+    preview_ = false;
     RestoreSavedClipboard();
     printRun->noStamp = false;
     ++printRun->run; // whatever of it still waits in a nested event loop finds it over
@@ -128,6 +129,14 @@ void PrintCommands::PMPrintOneCopyNoStamp_Action()
 {
     if (BeginNoStampRun())
         PrintNoStampTimer1->setMode(1);
+}
+
+void PrintCommands::PreviewYourSelection()
+{
+    if (!BeginNoStampRun())
+        return;
+    preview_ = true;
+    PrintNoStampTimer1->setMode(1);
 }
 
 void PrintCommands::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
@@ -228,5 +237,8 @@ void PrintCommands::PrintNoStampTimer2_Action()
     MergeStyleRuns(*EditField1, *EditField2);
     if (!RunUnderWay(run)) // quit while merging
         return;
-    PrintDirect(*EditField1);
+    if (preview_)
+        PreviewDirect(*EditField1->document());
+    else
+        PrintDirect(*EditField1);
 }

@@ -57,6 +57,10 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     link.printUnderWay = [palette = QPointer<Tapsel>(this)] {
         return palette && palette->PrintUnderWay();
     };
+    link.previewSelection = [palette = QPointer<Tapsel>(this)] {
+        if (palette)
+            palette->commands_->PreviewYourSelection();
+    };
     link.printAgain = [palette = QPointer<Tapsel>(this)] {
         if (palette)
             palette->commands_->PrintAgain();

@@ -342,6 +342,25 @@ std::unique_ptr<platform::StyledTextPrinter> FakePrint::styledTextPrinter(
     return std::make_unique<FakeTextPrinter>(*this, job, document);
 }
 
+bool FakePrint::previewDialog(const std::function<int(platform::PageContext &)> &draw)
+{
+    journal.append(QStringLiteral("dialog:preview"));
+    setWhyNoPrinter(noPrinter ? whyNoPrinterIs : QString());
+    if (noPrinter)
+        return false;
+    Job job;
+    job.preview = true;
+    job.name = jobName();
+    jobs.append(job);
+    {
+        FakeContext context(*this, int(jobs.size() - 1));
+        previewPages = draw(context);
+    }
+    if (onDialog)
+        onDialog(QStringLiteral("preview"));
+    return acceptPreview;
+}
+
 QString FakePrint::printedText(int job) const
 {
     if (jobs.isEmpty())

@@ -119,6 +119,7 @@ public:
         bool withSetup = false;
         bool ended = false;
         bool aborted = false; // ended without printing
+        bool preview = false; // drawn in the preview window, not printed
         QString name;         // in the print queue
         QList<QList<Block>> pages{{}};
     };
@@ -131,6 +132,8 @@ public:
     std::unique_ptr<platform::StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                                    platform::PageContext &context,
                                                                    int columnWidth) override;
+    // Draws the pages into a job marked preview; answers acceptPreview.
+    bool previewDialog(const std::function<int(platform::PageContext &)> &draw) override;
 
     // The text of every block of a job, joined.
     QString printedText(int job = -1) const;
@@ -143,6 +146,8 @@ public:
     int nextJobId = 100;
     bool acceptPageSetup = true;
     bool acceptPrint = true;
+    bool acceptPreview = false; // the user chooses Print in the preview window
+    int previewPages = 0;       // what the preview window said it shows
     QSize setupPage{612, 792};
     int pageSetups = 0; // page setups made
     int pageSetupDialogs = 0;

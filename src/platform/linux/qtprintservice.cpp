@@ -9,6 +9,8 @@
 #include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintEngine>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
@@ -865,6 +868,51 @@ public:
             takeLayout(*printer, *s->chosen);
         printer->setDocName(jobName());
         return std::make_unique<QtPageContext>(std::move(printer));
+    }
+
+    bool previewDialog(const std::function<int(PageContext &)> &draw) override
+    {
+        auto printer = printerOnDestination();
+        if (!printer)
+            return false;
+        printer->setDocName(jobName());
+        QPrintPreviewDialog dialog(printer.get());
+        dialog.setWindowTitle(QStringLiteral("Print Preview"));
+        QObject::connect(
+            &dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&draw, &dialog](QPrinter *shown) {
+                int pages = 0;
+                {
+                    // The dialog's printer stays the dialog's.
+                    QtPageContext context(std::shared_ptr<QPrinter>(shown, [](auto *) {}));
+                    pages = draw(context);
+                }
+                dialog.setWindowTitle(
+                    QStringLiteral("Print Preview: %1 %2")
+                        .arg(pages)
+                        .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+            });
+        // Its Print prints as Tapsel prints, on the page shown; the page is not the user's to
+        // change here.
+        bool print = false;
+        const auto tr = [](const char *text) {
+            return QCoreApplication::translate("QPrintPreviewDialog", text);
+        };
+        for (QAction *a : dialog.findChildren<QAction *>()) {
+            if (a->text() == tr("Print")) {
+                QObject::disconnect(a, nullptr, &dialog, nullptr);
+                a->setShortcut(QKeySequence::Print);
+                QObject::connect(a, &QAction::triggered, &dialog, [&print, &dialog] {
+                    print = true;
+                    dialog.accept();
+                });
+            } else if (a->text() == tr("Page setup") || a->text() == tr("Portrait") ||
+                       a->text() == tr("Landscape")) {
+                a->setVisible(false);
+            }
+        }
+        runModal(dialog);
+        return print;
     }
 
     std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
