@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-using fakes::FakeDesktop;
 using fakes::FakeNotifications;
 
 namespace {
@@ -39,9 +38,8 @@ protected:
     void SetUp() override
     {
         PlatformTest::SetUp();
-        fx().desktop.apps["Mousepad"] = {
-            QStringLiteral("Selected words"), {}, FakeDesktop::CopyMode::AtOnce};
-        fx().desktop.front = QStringLiteral("Mousepad");
+        fx().desktop.frontWithSelection(QStringLiteral("Mousepad"),
+                                        QStringLiteral("Selected words"));
         fx().clipboard.setPlain(QStringLiteral("the user's own clipboard"));
         palette = &Tapsel::instance();
         savedClock_ = PrintClockMs;

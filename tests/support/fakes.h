@@ -87,6 +87,13 @@ public:
     int BringProcessFront() override;
     int SetProcessWithCreatorFront(const QString &creator) override;
 
+    // program (e.g. "Mousepad") in front, with selection, copying at once.
+    void frontWithSelection(const QString &program, const QString &selection)
+    {
+        apps[program] = {selection, {}, CopyMode::AtOnce};
+        front = program;
+    }
+
     // A late copy lands now (also after lateYields yields).
     void deliverPendingCopy();
     void tick();
