@@ -240,13 +240,13 @@ TEST_F(Notify, CancelStopsAtOnceSendsNothingAndTheClipboardIsBack)
     EXPECT_EQ(fx().dock.status, "");
     EXPECT_EQ(fx().clipboard.text(), "the user's own clipboard");
     // Nothing printed, nothing to print again; another notification's action is not ours.
-    EXPECT_EQ(Module1::LastPrinted, nullptr);
+    EXPECT_FALSE(Module1::LastPrinted);
     fx().notifications.onNotify = nullptr;
     fx().desktop.apps["Mousepad"].selection = lines(3);
     quickPrint();
     fx().notifications.invoke(Notices::kCancelAction);
     EXPECT_FALSE(fx().print.jobs.last().aborted);
-    EXPECT_NE(Module1::LastPrinted, nullptr);
+    EXPECT_TRUE(Module1::LastPrinted);
 }
 
 TEST_F(Notify, PreferenceIsOnUnlessItsFileSaysOffAndTheTrayItemFollows)

@@ -1,7 +1,5 @@
 #include "common/module1.h"
 
-#include <QTextDocument>
-
 namespace Module1 {
 
 QString FrontMostApp;
@@ -11,7 +9,7 @@ bool ViewPrinterDialog = false;
 bool DockPageSetUpPref = false;
 bool DockPrintDialogPref = false;
 bool NotifyAfterPrinting = true;
-std::shared_ptr<const QTextDocument> LastPrinted;
+std::optional<PrintedDocument> LastPrinted;
 
 void reset()
 {

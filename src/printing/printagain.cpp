@@ -2,17 +2,16 @@
 // fixed page; no copy, so the clipboard and the front program stay as they are.
 #include "common/module1.h"
 #include "common/printrun.h"
+#include "platform/styledtextfield.h"
 #include "printing/palette.h"
 #include "printing/printoutput.h"
-
-#include <QTextDocument>
 
 void PrintCommands::PrintAgain()
 {
     if (IgnoredWhilePrinting() || !Module1::LastPrinted)
         return;
     const PrintScope underWay(*printRun);
-    // Held here: a print meanwhile may replace the one kept.
-    const std::shared_ptr<const QTextDocument> document = Module1::LastPrinted;
-    PrintDirect(*document);
+    // Composed where every print composes, from what was kept.
+    EditField1->setTextAndStyl(Module1::LastPrinted->text, Module1::LastPrinted->styl);
+    PrintDirect(*EditField1);
 }

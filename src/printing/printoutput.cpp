@@ -18,7 +18,8 @@ QString JobName(const QString &frontApp)
 
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h)
 {
-    PrintPages(*field.document(), context, w, h);
+    if (PrintPages(*field.document(), context, w, h))
+        Module1::LastPrinted = Module1::PrintedDocument{field.text(), field.styl()};
 }
 
 int DrawPages(const QTextDocument &document, platform::PageContext &context, int w, int h,
@@ -37,7 +38,7 @@ int DrawPages(const QTextDocument &document, platform::PageContext &context, int
     return pages;
 }
 
-void PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h)
+bool PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h)
 {
     PrintProgress progress;
     const int pages = DrawPages(document, context, w, h, [&progress](int drawn, double fraction) {
@@ -50,12 +51,11 @@ void PrintPages(const QTextDocument &document, platform::PageContext &context, i
         if (Module1::NotifyAfterPrinting)
             platform::notifications().notify(Notices::kPrintCancelled, QString(),
                                              progress.notification());
-        return;
+        return false;
     }
     const platform::JobReport report = context.end();
-    if (report.sent && &document != Module1::LastPrinted.get())
-        Module1::LastPrinted.reset(document.clone());
     NotifyPrinted(report, pages, progress.notification());
+    return report.sent;
 }
 
 void NotifyNoPrinter()
@@ -65,9 +65,7 @@ void NotifyNoPrinter()
         NotifyNothingPrinted(why);
 }
 
-void PrintDirect(platform::StyledTextField &field) { PrintDirect(*field.document()); }
-
-void PrintDirect(const QTextDocument &document)
+void PrintDirect(platform::StyledTextField &field)
 {
     platform::print().setJobName(JobName(Module1::FrontMostApp));
     auto context = platform::print().openPrinter();
@@ -75,17 +73,17 @@ void PrintDirect(const QTextDocument &document)
         NotifyNoPrinter();
         return;
     }
-    PrintPages(document, *context, kFixedPageWidth, kFixedPageHeight);
+    PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
 }
 
-void PreviewDirect(const QTextDocument &document)
+void PreviewDirect(platform::StyledTextField &field)
 {
     platform::print().setJobName(JobName(Module1::FrontMostApp));
-    const bool print = platform::print().previewDialog([&document](platform::PageContext &c) {
-        return DrawPages(document, c, kFixedPageWidth, kFixedPageHeight, {});
+    const bool print = platform::print().previewDialog([&field](platform::PageContext &c) {
+        return DrawPages(*field.document(), c, kFixedPageWidth, kFixedPageHeight, {});
     });
     if (print)
-        PrintDirect(document);
+        PrintDirect(field);
     else
         NotifyNoPrinter();
 }

@@ -26,15 +26,14 @@ QString JobName(const QString &frontApp);
 int DrawPages(const QTextDocument &document, platform::PageContext &context, int w, int h,
               const std::function<bool(int, double)> &afterPage);
 // Ends the job when the text is drawn, or when the user cancels it, and tells the desktop
-// what became of it; a printed document is kept for printing again.
+// what became of it; true when the job was sent. A field printed is kept for printing again.
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h);
-void PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h);
+bool PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h);
 void PrintDirect(platform::StyledTextField &field);
-void PrintDirect(const QTextDocument &document);
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup);
 // The pages PrintDirect would print, in a preview window; printed as PrintDirect prints them
 // when the user chooses Print there, and not at all when the window is closed.
-void PreviewDirect(const QTextDocument &document);
+void PreviewDirect(platform::StyledTextField &field);
 // Tells the desktop why nothing printed when no printer could be opened; nothing when the
 // user cancelled a dialog.
 void NotifyNoPrinter();

@@ -238,7 +238,7 @@ void PrintCommands::PrintNoStampTimer2_Action()
     if (!RunUnderWay(run)) // quit while merging
         return;
     if (preview_)
-        PreviewDirect(*EditField1->document());
+        PreviewDirect(*EditField1);
     else
         PrintDirect(*EditField1);
 }

@@ -80,7 +80,7 @@ quint32 MyCarbonApplicationEventsMBS::ApplicationGetDockTileMenu()
         const QString code = QString::fromLatin1(item.code);
         // Nothing printed yet in this run: nothing to print again.
         if (code == QLatin1String("Agin"))
-            menu->EnableItem(index, Module1::LastPrinted != nullptr);
+            menu->EnableItem(index, Module1::LastPrinted.has_value());
         menu->CommandID(index++, OSTypeFromStringMBS(code));
     }
     dockmenu = std::move(menu);
