@@ -32,7 +32,7 @@ test=(
     fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji icu-devtools
     clang libclang-rt-14-dev clang-format clang-tidy
     sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin mutter
-    kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde procps
+    kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde procps dunst
 )
 # The benchmark's rivals.
 bench=(

@@ -10,6 +10,7 @@
 #include "linux/desktop/traydock.h"
 #include "platform/applicationid.h"
 #include "platform/services.h"
+#include "prefs/notifypreference.h"
 #include "shell/app.h"
 #include "shell/commandevents.h"
 #include "shell/commandline.h"
@@ -19,6 +20,7 @@
 #include "triggers/mainwindow.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <exception>
@@ -146,6 +148,14 @@ int main(int argc, char **argv)
     const qsizetype quit = appItems.indexOf(app.menu->FileQuit);
     appItems.insert(quit < 0 ? appItems.size() : quit,
                     new platform::desktop::StartAtLoginAction(&app));
+    // The settings beyond the Preferences window's, in a submenu of their own.
+    auto *options = new QMenu(QStringLiteral("Options"));
+    options->setObjectName(QStringLiteral("Options"));
+    QObject::connect(&app, &QObject::destroyed, options, [options] { delete options; });
+    options->addAction(Prefs::NotifyAfterPrintingAction(&app));
+    appItems.insert(appItems.indexOf(app.menu->FileQuit) < 0 ? appItems.size()
+                                                             : appItems.indexOf(app.menu->FileQuit),
+                    options->menuAction());
     platform::dock().setApplicationMenuItems(appItems);
     app.BindMenuHandlers();
 

@@ -40,6 +40,10 @@ TEST(CommandLine, EachCommandBecomesItsEventAndAPlainLaunchNone)
         {"print dialog", {"--print-dialog"}, "prpd", Request::Autostart::Unchanged},
         {"preferences", {"--preferences"}, "pref", Request::Autostart::Unchanged},
         {"quit", {"--quit"}, "quit", Request::Autostart::Unchanged},
+        {"preview", {"--preview"}, "prev", Request::Autostart::Unchanged},
+        {"print again", {"--print-again"}, "pagn", Request::Autostart::Unchanged},
+        {"notify on", {"--notify", "on"}, "nton", Request::Autostart::Unchanged},
+        {"notify=OFF", {"--notify=OFF"}, "ntof", Request::Autostart::Unchanged},
         {"single dash", {"-print"}, "prnt", Request::Autostart::Unchanged},
         {"autostart on", {"--autostart", "on"}, "", Request::Autostart::On},
         {"autostart=off", {"--autostart=off"}, "", Request::Autostart::Off},
@@ -68,9 +72,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
         EXPECT_TRUE(r.answered);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.error.isEmpty());
-        for (const char *option :
-             {"--print", "--print-page-setup", "--print-dialog", "--preferences", "--quit",
-              "--autostart <on|off>", "--version", "Ctrl+Alt+P"})
+        for (const char *option : {"--print", "--print-page-setup", "--print-dialog",
+                                   "--preferences", "--quit", "--autostart <on|off>", "--preview",
+                                   "--print-again", "--notify <on|off>", "--version", "Ctrl+Alt+P"})
             EXPECT_TRUE(r.output.contains(QLatin1String(option))) << option;
         // Qt's own options stay out of sight.
         EXPECT_FALSE(r.output.contains(QLatin1String("-platform")));
@@ -105,6 +109,8 @@ TEST(CommandLine, WhatItCannotTakeIsOneLineAndTheUsageStatus)
         {"command and autostart", {"--autostart", "on", "--preferences"}, "--autostart"},
         {"autostart without value", {"--autostart"}, "autostart"},
         {"autostart with another value", {"--autostart", "maybe"}, "\"maybe\""},
+        {"notify with another value", {"--notify", "loud"}, "\"loud\""},
+        {"notify and a print", {"--notify", "off", "--print"}, "--notify"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

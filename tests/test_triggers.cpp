@@ -168,6 +168,8 @@ TEST_F(Triggers, DockMenuIsBuiltAfreshOnEveryRequest)
         {"Print Your Selection & View Print Dialog", "Tes2"},
         {"View Preferences", "Tes3"},
         {"Go to Orlenby Website", "Tes4"},
+        {"Preview Your Selection", "Prev"},
+        {"Print Again", "Agin"},
     };
     ASSERT_EQ(menu->count(), items.size());
     for (int i = 0; i < items.size(); ++i) {

@@ -8,12 +8,16 @@ bool ViewPageSetUp = false;
 bool ViewPrinterDialog = false;
 bool DockPageSetUpPref = false;
 bool DockPrintDialogPref = false;
+bool NotifyAfterPrinting = true;
+std::optional<PrintedDocument> LastPrinted;
 
 void reset()
 {
     FrontMostApp.clear();
     SaveOldText.clear();
     ViewPageSetUp = ViewPrinterDialog = DockPageSetUpPref = DockPrintDialogPref = false;
+    NotifyAfterPrinting = true;
+    LastPrinted.reset();
 }
 
 bool TextEquals(const QString &a, const QString &b)

@@ -1,7 +1,9 @@
 // The globals the commands share for the whole run.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace Module1 {
 
@@ -11,6 +13,15 @@ extern bool ViewPageSetUp;
 extern bool ViewPrinterDialog;
 extern bool DockPageSetUpPref;
 extern bool DockPrintDialogPref;
+// Preference: a desktop notification after every print; on unless the user turned it off.
+extern bool NotifyAfterPrinting;
+// The document last printed, its text and "styl" record with any stamp or note, for "Print
+// Again"; in memory only, none at start. Text and record are shared, not copied.
+struct PrintedDocument {
+    QString text;
+    QByteArray styl;
+};
+extern std::optional<PrintedDocument> LastPrinted;
 
 // Back to the values of a fresh start.
 void reset();

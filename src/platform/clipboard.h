@@ -39,6 +39,8 @@ public:
     // Moves on whenever the clipboard changes owner or contents, also when another program
     // sets it: two equal readings mean nobody set the clipboard in between.
     virtual quint64 changeCount() = 0;
+    // Whether the clipboard's owner failed to answer a read since the event loop last turned.
+    virtual bool ownerDidNotAnswer() { return false; }
 };
 
 } // namespace platform

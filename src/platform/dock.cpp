@@ -27,7 +27,7 @@ bool MenuMBS::NewMenu(int id, const QString &name)
     return true;
 }
 
-void MenuMBS::AppendItem(const QString &text) { items_.append({text, 0}); }
+void MenuMBS::AppendItem(const QString &text) { items_.append({text, 0, true}); }
 
 void MenuMBS::CommandID(int index, quint32 code)
 {
@@ -38,6 +38,17 @@ void MenuMBS::CommandID(int index, quint32 code)
 quint32 MenuMBS::commandAt(int index) const
 {
     return index >= 1 && index <= items_.size() ? items_[index - 1].code : 0;
+}
+
+void MenuMBS::EnableItem(int index, bool enabled)
+{
+    if (index >= 1 && index <= items_.size())
+        items_[index - 1].enabled = enabled;
+}
+
+bool MenuMBS::itemEnabled(int index) const
+{
+    return index >= 1 && index <= items_.size() && items_[index - 1].enabled;
 }
 
 QString MenuMBS::itemText(int index) const

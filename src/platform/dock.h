@@ -24,6 +24,9 @@ public:
     // Item indexes count from 1.
     void CommandID(int index, quint32 code);
     quint32 commandAt(int index) const;
+    // An item shown but not to be chosen; every item is enabled until told otherwise.
+    void EnableItem(int index, bool enabled);
+    bool itemEnabled(int index) const;
     int count() const { return int(items_.size()); }
     QString itemText(int index) const;
     int id() const { return id_; }
@@ -37,6 +40,7 @@ private:
     struct Item {
         QString text;
         quint32 code = 0;
+        bool enabled = true;
     };
     QList<Item> items_;
     int id_ = 0;
@@ -73,6 +77,8 @@ public:
     virtual void forget(CarbonApplicationEventsMBS *listener) = 0;
     // The application-menu items shown below the listener's items.
     virtual void setApplicationMenuItems(const QList<QAction *> &items) = 0;
+    // A line on what Tapsel is doing (a long print's progress) beside its name; empty: none.
+    virtual void setStatus(const QString &status) { Q_UNUSED(status); }
 };
 
 } // namespace platform

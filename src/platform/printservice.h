@@ -3,17 +3,30 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QTextDocument;
 
 namespace platform {
 
+// What became of a print job once it ended.
+struct JobReport {
+    bool sent = false; // the job reached the print queue
+    int jobId = 0;     // its number there; 0 when unknown
+    QString printer;   // the printer's description, or its queue name where it has none
+    QString refusal;   // why the queue refused the job; empty when it took it
+};
+
 // An open print job; destroying it ends the job.
 class PageContext {
 public:
     virtual ~PageContext() = default;
     virtual void newPage() = 0;
+    // Ends the job and says what became of it; the context draws nothing more.
+    virtual JobReport end() { return {}; }
+    // Ends the job without printing it: nothing is sent, or what was sent is cancelled.
+    virtual void abort() {}
 };
 
 class PageSetup {
@@ -29,6 +42,8 @@ public:
     virtual bool endOfText() = 0;
     // Draws the next lines that fit into height at (x, y) and moves past them.
     virtual void drawBlock(int x, int y, int height) = 0;
+    // How much of the text is drawn, from 0 to 1; below 0 when the printer cannot tell.
+    virtual double drawnFraction() { return -1; }
 };
 
 class PrintService {
@@ -44,14 +59,30 @@ public:
     virtual std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                                  PageContext &context,
                                                                  int columnWidth) = 0;
+    // Modal: a preview window of the pages draw puts on the context it is given, as the
+    // printer without a dialog would print them; pages says how many there are. True when the
+    // user chose to print them; false when the window was closed, or there is no printer.
+    virtual bool previewDialog(const std::function<int(PageContext &)> &draw)
+    {
+        Q_UNUSED(draw);
+        return false;
+    }
 
     // What the jobs opened from now on are called in the print queue, where other users see
     // them: never the text printed.
     void setJobName(const QString &name) { jobName_ = name; }
     const QString &jobName() const { return jobName_; }
 
+    // Why the last printer asked for could not be opened, in a sentence for the user; empty
+    // when it could, or when the user cancelled.
+    const QString &whyNoPrinter() const { return whyNoPrinter_; }
+
+protected:
+    void setWhyNoPrinter(const QString &why) { whyNoPrinter_ = why; }
+
 private:
     QString jobName_ = QStringLiteral("Tapsel");
+    QString whyNoPrinter_;
 };
 
 } // namespace platform

@@ -10,4 +10,10 @@ void bind(const Services &services) { bound = services; }
 
 const Services &services() { return bound; }
 
+Notifications &notifications()
+{
+    static NoNotifications none;
+    return bound.notifications ? *bound.notifications : none;
+}
+
 } // namespace platform

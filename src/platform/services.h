@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/framework.h"
 #include "platform/hotkeys.h"
+#include "platform/notifications.h"
 #include "platform/printservice.h"
 #include "platform/processes.h"
 
@@ -22,6 +23,7 @@ struct Services {
     Dock *dock = nullptr;
     DiagnosticLog *log = nullptr;
     Files *files = nullptr;
+    Notifications *notifications = nullptr; // none bound: notifications go nowhere
 };
 
 void bind(const Services &services);
@@ -35,5 +37,6 @@ inline HotKeys &hotKeys() { return *services().hotKeys; }
 inline Dock &dock() { return *services().dock; }
 inline DiagnosticLog &log() { return *services().log; }
 inline Files &files() { return *services().files; }
+Notifications &notifications();
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "printing/messages.h"
+#include "printing/printnotice.h"
 #include "printing/warningwindow.h"
 
 #include <QWidget>
@@ -100,6 +101,9 @@ bool CaptureSelection(const CaptureWay &way, QWidget &palette)
     CountedWait(WaitLimit(front, way.waitCount));
 
     const CopyCheck check = CheckCopy(previousText);
+    if ((check == CopyCheck::Empty || check == CopyCheck::NoText) &&
+        platform::clipboard().ownerDidNotAnswer())
+        NotifyNothingPrinted(Notices::kOwnerDidNotAnswer);
     if (RefuseEmptyOrSameCopy(check, way.noTextMessage))
         return false;
     if (check == CopyCheck::NoText) {

@@ -30,8 +30,10 @@ void PrintCommands::PrintThroughPrintDialog(platform::StyledTextField &field)
 {
     print().setJobName(JobName(Module1::FrontMostApp));
     auto context = print().printDialog(nullptr);
-    if (!context)
+    if (!context) {
+        NotifyNoPrinter();
         return;
+    }
     PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
 }
 

@@ -43,6 +43,8 @@ public:
 
     // One-copy "No Stamp": save the clipboard, copy, print at once, restore.
     void PMPrintOneCopyNoStamp_Action();
+    // The same copy, its pages shown in a preview window instead of printed at once.
+    void PreviewYourSelection();
     void PrintNoStampTimer1_Action();
     void PrintNoStampTimer2_Action();
     // Multiple-copies "No Stamp": the same through the dialogs the flags choose.
@@ -53,6 +55,9 @@ public:
     // Stamped commands.
     void PMPrintOneCopy_Action();
     void PMPrintMultipleCopies_Action();
+    // The document last printed, printed again at once; the clipboard and the front
+    // program are left alone. Nothing when nothing was printed in this run.
+    void PrintAgain();
 
 private:
     // Timer 1 of both timer-driven commands; arms the given timer 2.
@@ -75,4 +80,6 @@ private:
     std::optional<quint64> ourClipboard_;
     // The clipboard's change count just before the Copy keystroke went out.
     std::optional<quint64> beforeCopy_;
+    // The one-copy run under way ends in the preview window.
+    bool preview_ = false;
 };

@@ -3,6 +3,9 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
+#include "printing/printnotice.h"
+
+#include <QTextDocument>
 
 QString JobName(const QString &frontApp)
 {
@@ -15,22 +18,74 @@ QString JobName(const QString &frontApp)
 
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h)
 {
-    auto printer = platform::print().styledTextPrinter(*field.document(), context, w - 48);
+    if (PrintPages(*field.document(), context, w, h))
+        Module1::LastPrinted = Module1::PrintedDocument{field.text(), field.styl()};
+}
+
+int DrawPages(const QTextDocument &document, platform::PageContext &context, int w, int h,
+              const std::function<bool(int, double)> &afterPage)
+{
+    auto printer = platform::print().styledTextPrinter(document, context, w - 48);
+    int pages = 0;
     while (!printer->endOfText()) {
         printer->drawBlock(36, 36, h - 48);
+        ++pages;
         if (!printer->endOfText())
             context.newPage();
-        platform::framework().yield();
+        if (afterPage && !afterPage(pages, printer->drawnFraction()))
+            return -1;
     }
+    return pages;
+}
+
+bool PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h)
+{
+    PrintProgress progress;
+    const int pages = DrawPages(document, context, w, h, [&progress](int drawn, double fraction) {
+        progress.page(drawn, fraction);
+        platform::framework().yield();
+        return !progress.cancelled();
+    });
+    if (pages < 0) {
+        context.abort();
+        if (Module1::NotifyAfterPrinting)
+            platform::notifications().notify(Notices::kPrintCancelled, QString(),
+                                             progress.notification());
+        return false;
+    }
+    const platform::JobReport report = context.end();
+    NotifyPrinted(report, pages, progress.notification());
+    return report.sent;
+}
+
+void NotifyNoPrinter()
+{
+    const QString &why = platform::print().whyNoPrinter();
+    if (!why.isEmpty())
+        NotifyNothingPrinted(why);
 }
 
 void PrintDirect(platform::StyledTextField &field)
 {
     platform::print().setJobName(JobName(Module1::FrontMostApp));
     auto context = platform::print().openPrinter();
-    if (!context)
+    if (!context) {
+        NotifyNoPrinter();
         return;
+    }
     PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
+}
+
+void PreviewDirect(platform::StyledTextField &field)
+{
+    platform::print().setJobName(JobName(Module1::FrontMostApp));
+    const bool print = platform::print().previewDialog([&field](platform::PageContext &c) {
+        return DrawPages(*field.document(), c, kFixedPageWidth, kFixedPageHeight, {});
+    });
+    if (print)
+        PrintDirect(field);
+    else
+        NotifyNoPrinter();
 }
 
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup)
@@ -46,7 +101,9 @@ void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &
     } else {
         context = platform::print().printDialog(nullptr);
     }
-    if (!context)
+    if (!context) {
+        NotifyNoPrinter();
         return;
+    }
     PrintPages(field, *context, w, h);
 }

@@ -10,6 +10,7 @@
 #include "printing/composition.h"
 #include "printing/messages.h"
 #include "printing/printcommands.h"
+#include "printing/printnotice.h"
 #include "printing/printoutput.h"
 
 #include <QScopeGuard>
@@ -74,6 +75,7 @@ bool PrintCommands::BeginNoStampRun()
 
 void PrintCommands::EndNoStampRun()
 {
+    preview_ = false;
     RestoreSavedClipboard();
     printRun->noStamp = false;
     ++printRun->run; // whatever of it still waits in a nested event loop finds it over
@@ -127,6 +129,14 @@ void PrintCommands::PMPrintOneCopyNoStamp_Action()
         PrintNoStampTimer1->setMode(1);
 }
 
+void PrintCommands::PreviewYourSelection()
+{
+    if (!BeginNoStampRun())
+        return;
+    preview_ = true;
+    PrintNoStampTimer1->setMode(1);
+}
+
 void PrintCommands::PrintNoStampTimer1_Action() { RequestCopy(*PrintNoStampTimer2); }
 
 bool PrintCommands::AwaitLateCopy()
@@ -159,6 +169,9 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     ourClipboard_ = cb.changeCount();
     const bool hasText = cb.hasText();
     const QString text = cb.text();
+    // An owner that did not answer looks like no selection; the notification tells them apart.
+    if ((!hasText || text.isEmpty()) && cb.ownerDidNotAnswer())
+        NotifyNothingPrinted(Notices::kOwnerDidNotAnswer);
     // The last job is this copy, also when it landed after the Copy keystroke was posted (as
     // on Wayland it does): taken at the keystroke, the marker would hold the emptied clipboard.
     SaveLastJobWASTEfield->setText(hasText ? text : QString());
@@ -222,5 +235,8 @@ void PrintCommands::PrintNoStampTimer2_Action()
     MergeStyleRuns(*EditField1, *EditField2);
     if (!RunUnderWay(run)) // quit while merging
         return;
-    PrintDirect(*EditField1);
+    if (preview_)
+        PreviewDirect(*EditField1);
+    else
+        PrintDirect(*EditField1);
 }

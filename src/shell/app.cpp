@@ -2,6 +2,7 @@
 
 #include "common/util.h"
 #include "platform/services.h"
+#include "prefs/notifypreference.h"
 #include "prefs/preferencefiles.h"
 #include "prefs/preferenceswindow.h"
 #include "shell/aboutwindow.h"
@@ -79,6 +80,7 @@ void App::Open()
 {
     Tapsel::instance().hide();
     LoadPreferences();
+    Prefs::LoadNotifyPreference();
     platform::log().DebugMessageEnableMBS(true);
     HotKeyWindow &hotKeys = HotKeyWindow::instance();
     hotKeys.show();

@@ -2,6 +2,7 @@
 
 #include "common/module1.h"
 #include "common/util.h"
+#include "prefs/notifypreference.h"
 #include "prefs/preferenceswindow.h"
 #include "shell/commandline.h"
 #include "shell/tapsel.h"
@@ -17,7 +18,8 @@ namespace {
 bool isPrint(const QString &id)
 {
     return id == QLatin1String(kPrintEvent) || id == QLatin1String(kPrintPageSetupEvent) ||
-           id == QLatin1String(kPrintDialogEvent);
+           id == QLatin1String(kPrintDialogEvent) || id == QLatin1String(kPreviewEvent) ||
+           id == QLatin1String(kPrintAgainEvent);
 }
 
 } // namespace
@@ -28,6 +30,8 @@ QString Refusal(const QString &eventID)
     if (isPrint(eventID) && palettePrintRun().ignored()) {
         return QStringLiteral("a print is under way; try again when it has finished");
     }
+    if (eventID == QLatin1String(kPrintAgainEvent) && !Module1::LastPrinted)
+        return QStringLiteral("nothing was printed yet to print again");
     return {};
 }
 
@@ -48,6 +52,18 @@ bool Perform(const QString &eventID)
         else
             Module1::DockPrintDialogPref = true;
         Tapsel::instance().PMPrintMultpleCopiesNoStamp->click();
+        return true;
+    }
+    if (eventID == QLatin1String(kPreviewEvent) || eventID == QLatin1String(kPrintAgainEvent)) {
+        const PaletteLink &link = paletteLink();
+        const std::function<void()> &command =
+            eventID == QLatin1String(kPreviewEvent) ? link.previewSelection : link.printAgain;
+        if (command)
+            command();
+        return true;
+    }
+    if (eventID == QLatin1String(kNotifyOnEvent) || eventID == QLatin1String(kNotifyOffEvent)) {
+        Prefs::SetNotifyAfterPrinting(eventID == QLatin1String(kNotifyOnEvent));
         return true;
     }
     if (eventID == QLatin1String(kPreferencesEvent)) {

@@ -24,6 +24,11 @@ const Command kCommands[] = {
      "Print the front program's selection through the Page Setup and Print dialogs."},
     {"print-dialog", kPrintDialogEvent,
      "Print the front program's selection through the Print dialog."},
+    {"preview", kPreviewEvent,
+     "Copy the front program's selection as --print does and show the pages in a preview "
+     "window, from which they can be printed."},
+    {"print-again", kPrintAgainEvent,
+     "Print the last printed selection again, without copying anything."},
     {"preferences", kPreferencesEvent, "Open the Preferences window."},
     {"quit", kQuitEvent, "Quit the running Tapsel."},
 };
@@ -97,6 +102,11 @@ Request Read(const QStringList &arguments)
         QStringLiteral("Start Tapsel at login (on) or no longer (off), for this user only."),
         QStringLiteral("on|off"));
     parser.addOption(autostart);
+    const QCommandLineOption notify(
+        QStringLiteral("notify"),
+        QStringLiteral("Show a desktop notification after every print (on) or not (off)."),
+        QStringLiteral("on|off"));
+    parser.addOption(notify);
     for (const char *name : kQtValueOptions) {
         QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -142,6 +152,18 @@ Request Read(const QStringList &arguments)
         else
             return usageError(arguments, QStringLiteral("--autostart takes on or off, not \"%1\"")
                                              .arg(parser.value(autostart)));
+    }
+    if (parser.isSet(notify)) {
+        given.append(QStringLiteral("--notify"));
+        const QString value = parser.value(notify).toLower();
+        if (value == QLatin1String("on"))
+            r.event = QString::fromLatin1(kNotifyOnEvent);
+        else if (value == QLatin1String("off"))
+            r.event = QString::fromLatin1(kNotifyOffEvent);
+        else
+            return usageError(
+                arguments,
+                QStringLiteral("--notify takes on or off, not \"%1\"").arg(parser.value(notify)));
     }
     if (given.size() > 1)
         return usageError(

@@ -13,6 +13,10 @@ inline const char *const kPrintPageSetupEvent = "prps";
 inline const char *const kPrintDialogEvent = "prpd";
 inline const char *const kPreferencesEvent = "pref";
 inline const char *const kQuitEvent = "quit";
+inline const char *const kPreviewEvent = "prev";
+inline const char *const kPrintAgainEvent = "pagn";
+inline const char *const kNotifyOnEvent = "nton";
+inline const char *const kNotifyOffEvent = "ntof";
 
 // Exit statuses: a command line Tapsel does not understand, and a command that failed.
 inline constexpr int kUsageStatus = 2;

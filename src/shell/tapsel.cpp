@@ -57,6 +57,14 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     link.printRun = [palette = QPointer<Tapsel>(this)]() -> const PrintRun * {
         return palette ? &palette->printRun() : nullptr;
     };
+    link.previewSelection = [palette = QPointer<Tapsel>(this)] {
+        if (palette)
+            palette->commands_->PreviewYourSelection();
+    };
+    link.printAgain = [palette = QPointer<Tapsel>(this)] {
+        if (palette)
+            palette->commands_->PrintAgain();
+    };
     link.FileQuit = FileQuit();
     SetPaletteLink(link);
     Open();

@@ -22,6 +22,8 @@ const DockItem kDockItems[] = {
     {"Print Your Selection & View Print Dialog", "Tes2"},
     {"View Preferences", "Tes3"},
     {"Go to Orlenby Website", "Tes4"},
+    {"Preview Your Selection", "Prev"},
+    {"Print Again", "Agin"},
 };
 
 QString hex(quint32 value) { return QString::number(value, 16).toUpper(); }
@@ -72,8 +74,13 @@ quint32 MyCarbonApplicationEventsMBS::ApplicationGetDockTileMenu()
     for (const DockItem &item : kDockItems)
         menu->AppendItem(QString::fromLatin1(item.text));
     int index = 1;
-    for (const DockItem &item : kDockItems)
-        menu->CommandID(index++, OSTypeFromStringMBS(QString::fromLatin1(item.code)));
+    for (const DockItem &item : kDockItems) {
+        const QString code = QString::fromLatin1(item.code);
+        // Nothing printed yet in this run: nothing to print again.
+        if (code == QLatin1String("Agin"))
+            menu->EnableItem(index, Module1::LastPrinted.has_value());
+        menu->CommandID(index++, OSTypeFromStringMBS(code));
+    }
     dockmenu = std::move(menu);
     return dockmenu->handle();
 }
@@ -100,5 +107,14 @@ bool MyCarbonApplicationEventsMBS::ProcessCommand(int first, quint32 code, quint
     }
     if (is("Test"))
         return startPrint(&PaletteLink::PMPrintOneCopyNoStamp);
+    if (is("Prev") || is("Agin")) {
+        const std::function<void()> &command =
+            is("Prev") ? paletteLink().previewSelection : paletteLink().printAgain;
+        if (palettePrintRun().ignored())
+            return false;
+        if (command)
+            command();
+        return bool(command);
+    }
     return false;
 }

@@ -15,6 +15,10 @@ struct PaletteLink {
     QPointer<QPushButton> PMPrintMultpleCopiesNoStamp;
     // The palette's one print at a time; nullptr once the palette is gone.
     std::function<const PrintRun *()> printRun;
+    // The selection copied as for a quick print and shown in a preview window; the last
+    // printed document printed again.
+    std::function<void()> previewSelection;
+    std::function<void()> printAgain;
     // The menu bar's Quit.
     QPointer<QAction> FileQuit;
 };

@@ -219,8 +219,27 @@ namespace {
 class FakeContext : public platform::PageContext {
 public:
     FakeContext(FakePrint &p, int job) : print(p), job(job) {}
-    ~FakeContext() override
+    ~FakeContext() override { finish(); }
+    platform::JobReport end() override
     {
+        finish();
+        platform::JobReport r;
+        r.printer = print.printerName;
+        r.sent = print.refusal.isEmpty();
+        r.refusal = print.refusal;
+        if (r.sent)
+            r.jobId = print.nextJobId++;
+        return r;
+    }
+    void abort() override
+    {
+        print.jobs[job].aborted = true;
+        finish();
+    }
+    void finish()
+    {
+        if (print.jobs[job].ended)
+            return;
         print.jobs[job].ended = true;
         print.journal.append(QStringLiteral("print:end"));
     }
@@ -249,6 +268,7 @@ public:
             lines = doc.toPlainText().split(QChar('\n'));
     }
     bool endOfText() override { return next >= lines.size(); }
+    double drawnFraction() override { return lines.isEmpty() ? 1 : double(next) / lines.size(); }
     void drawBlock(int x, int y, int height) override
     {
         QStringList drawn;
@@ -273,6 +293,7 @@ int jobOf(platform::PageContext &context) { return static_cast<FakeContext &>(co
 std::unique_ptr<platform::PageContext> FakePrint::openPrinter()
 {
     journal.append(QStringLiteral("print:open"));
+    setWhyNoPrinter(noPrinter ? whyNoPrinterIs : QString());
     if (noPrinter)
         return nullptr;
     jobs.append(Job{});
@@ -301,6 +322,7 @@ std::unique_ptr<platform::PageContext> FakePrint::printDialog(platform::PageSetu
     journal.append(QStringLiteral("dialog:print"));
     if (onDialog)
         onDialog(QStringLiteral("print"));
+    setWhyNoPrinter(noPrinter ? whyNoPrinterIs : QString());
     if (!acceptPrint || noPrinter)
         return nullptr;
     Job job;
@@ -317,6 +339,25 @@ std::unique_ptr<platform::StyledTextPrinter> FakePrint::styledTextPrinter(
     const int job = jobOf(context);
     jobs[job].columnWidth = columnWidth;
     return std::make_unique<FakeTextPrinter>(*this, job, document);
+}
+
+bool FakePrint::previewDialog(const std::function<int(platform::PageContext &)> &draw)
+{
+    journal.append(QStringLiteral("dialog:preview"));
+    setWhyNoPrinter(noPrinter ? whyNoPrinterIs : QString());
+    if (noPrinter)
+        return false;
+    Job job;
+    job.preview = true;
+    job.name = jobName();
+    jobs.append(job);
+    {
+        FakeContext context(*this, int(jobs.size() - 1));
+        previewPages = draw(context);
+    }
+    if (onDialog)
+        onDialog(QStringLiteral("preview"));
+    return acceptPreview;
 }
 
 QString FakePrint::printedText(int job) const
@@ -398,9 +439,28 @@ QString FakeFiles::resolve(const QString &colonPath)
 
 // ---- binding
 
+quint32 FakeNotifications::notify(const QString &summary, const QString &body, quint32 replaces,
+                                  const QStringList &actionKeys)
+{
+    if (!service)
+        return 0;
+    const quint32 id = replaces ? replaces : ++next_;
+    shown.append({id, summary, body, replaces, actionKeys});
+    if (onNotify)
+        onNotify(shown.last());
+    return id;
+}
+
+void FakeNotifications::invoke(const QString &key)
+{
+    if (onAction && !shown.isEmpty())
+        onAction(shown.last().id, key);
+}
+
 FakePlatform::FakePlatform()
 {
-    platform::bind({&framework, &clipboard, &print, &desktop, &hotKeys, &dock, &log, &files});
+    platform::bind(
+        {&framework, &clipboard, &print, &desktop, &hotKeys, &dock, &log, &files, &notifications});
     framework.onYield = [this] { desktop.tick(); };
 }
 

@@ -52,6 +52,7 @@ public:
     void setContents(const platform::ClipboardContents &c) override;
     // Every set counts, and so does any other change of data (a test or a copy writing it).
     quint64 changeCount() override;
+    bool ownerDidNotAnswer() override { return silentOwner; }
 
     // Test helpers.
     void setPlain(const QString &text); // CR or LF line breaks
@@ -61,6 +62,7 @@ public:
     Journal &journal;
     platform::ClipboardContents data;
     int closes = 0;
+    bool silentOwner = false; // the owner let a read lapse
 
 private:
     quint64 changes_ = 0;
@@ -84,6 +86,13 @@ public:
     int PostKeyEvent(const QString &key, int keyCode, bool down) override;
     int BringProcessFront() override;
     int SetProcessWithCreatorFront(const QString &creator) override;
+
+    // program (e.g. "Mousepad") in front, with selection, copying at once.
+    void frontWithSelection(const QString &program, const QString &selection)
+    {
+        apps[program] = {selection, {}, CopyMode::AtOnce};
+        front = program;
+    }
 
     // A late copy lands now (also after lateYields yields).
     void deliverPendingCopy();
@@ -116,7 +125,9 @@ public:
         bool throughDialog = false;
         bool withSetup = false;
         bool ended = false;
-        QString name; // in the print queue
+        bool aborted = false; // ended without printing
+        bool preview = false; // drawn in the preview window, not printed
+        QString name;         // in the print queue
         QList<QList<Block>> pages{{}};
     };
     explicit FakePrint(Journal &j) : journal(j) {}
@@ -128,14 +139,22 @@ public:
     std::unique_ptr<platform::StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                                    platform::PageContext &context,
                                                                    int columnWidth) override;
+    // Draws the pages into a job marked preview; answers acceptPreview.
+    bool previewDialog(const std::function<int(platform::PageContext &)> &draw) override;
 
     // The text of every block of a job, joined.
     QString printedText(int job = -1) const;
 
     Journal &journal;
     bool noPrinter = false;
+    QString whyNoPrinterIs = QStringLiteral("No printer is set up."); // when noPrinter
+    QString printerName = QStringLiteral("Office Laser");
+    QString refusal; // the queue refuses every job with this reason, when set
+    int nextJobId = 100;
     bool acceptPageSetup = true;
     bool acceptPrint = true;
+    bool acceptPreview = false; // the user chooses Print in the preview window
+    int previewPages = 0;       // what the preview window said it shows
     QSize setupPage{612, 792};
     int pageSetups = 0; // page setups made
     int pageSetupDialogs = 0;
@@ -162,6 +181,14 @@ public:
 
 class FakeDock : public platform::Dock {
 public:
+    void setStatus(const QString &s) override
+    {
+        status = s;
+        if (!s.isEmpty())
+            statuses.append(s);
+    }
+    QString status;
+    QStringList statuses; // every line shown, in order
     void listen(platform::CarbonApplicationEventsMBS *l) override { listener = l; }
     void forget(platform::CarbonApplicationEventsMBS *l) override
     {
@@ -189,6 +216,33 @@ public:
     QList<double> delays;
 };
 
+// Records notifications; a test invokes an action as the user's click would.
+class FakeNotifications : public platform::Notifications {
+public:
+    struct Shown {
+        quint32 id;
+        QString summary, body;
+        quint32 replaces;
+        QStringList actions;
+    };
+    quint32 notify(const QString &summary, const QString &body, quint32 replaces,
+                   const QStringList &actions) override;
+    void close(quint32 id) override { closed.append(id); }
+    bool offersActions() override { return actions; }
+    // The user clicks the action key of the notification last shown.
+    void invoke(const QString &key);
+
+    bool service = true; // a notification service runs
+    bool actions = true; // and shows actions
+    QList<Shown> shown;
+    QList<quint32> closed;
+    // Runs after each notification is recorded.
+    std::function<void(const Shown &)> onNotify;
+
+private:
+    quint32 next_ = 0;
+};
+
 class FakeFiles : public platform::Files {
 public:
     QString resolve(const QString &colonPath) override;
@@ -209,6 +263,7 @@ struct FakePlatform {
     FakeDock dock;
     FakeLog log;
     FakeFiles files;
+    FakeNotifications notifications;
 };
 
 } // namespace fakes

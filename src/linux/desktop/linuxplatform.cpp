@@ -41,6 +41,7 @@ void bindRealServices()
     static const auto dock = makeDock();
     static const auto log = makeDiagnosticLog();
     static const auto files = makeFiles();
+    static const auto notifications = makeNotifications();
     Clipboard *clipboard = x11Clipboard.get();
     Processes *processes = x11Processes.get();
 
@@ -65,7 +66,7 @@ void bindRealServices()
         processes = &routedProcesses;
     }
     bind({framework.get(), clipboard, print.get(), processes, hotKeys.get(), dock.get(), log.get(),
-          files.get()});
+          files.get(), notifications.get()});
 }
 
 WaylandAbilities waylandAbilities()

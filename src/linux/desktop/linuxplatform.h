@@ -23,6 +23,7 @@ std::unique_ptr<Framework> makeFramework();         // qtframework.cpp
 std::unique_ptr<Dock> makeDock();                   // traydock.cpp
 std::unique_ptr<DiagnosticLog> makeDiagnosticLog(); // syslogdiagnostics.cpp
 std::unique_ptr<Files> makeFiles();                 // resourcefiles.cpp
+std::unique_ptr<Notifications> makeNotifications(); // dbusnotifications.cpp
 
 // Creates the real services (once, kept for the life of the process) and binds them.
 // Needs a QApplication. In a Wayland session whose compositor offers data-control, the

@@ -83,6 +83,13 @@ public:
             appItems_.append(a);
     }
 
+    void setStatus(const QString &status) override
+    {
+        if (icon_)
+            icon_->setToolTip(status.isEmpty() ? QStringLiteral("Tapsel")
+                                               : QStringLiteral("Tapsel: ") + status);
+    }
+
     bool popUpWithoutTray()
     {
         if (!listener_ || !menu_ || QSystemTrayIcon::isSystemTrayAvailable() || menu_->isVisible())
@@ -102,6 +109,7 @@ private:
                 // An item's "&" is text, not a keyboard mnemonic.
                 QString text = built->itemText(index);
                 QAction *item = menu_->addAction(text.replace(QChar('&'), QLatin1String("&&")));
+                item->setEnabled(built->itemEnabled(index));
                 const quint32 code = built->commandAt(index);
                 // The listener may be gone by the time an item is chosen.
                 QPointer<CarbonApplicationEventsMBS> listener(listener_);

@@ -5,9 +5,12 @@
 
 #include "linux/desktop/linuxplatform.h"
 #include "linux/desktop/syslogdiagnostics.h"
+#include "linux/print/cupsjobs.h"
 #include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -17,6 +20,8 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
@@ -76,6 +81,53 @@ void QtPageContext::newPage()
 {
     if (painter())
         printer_->newPage();
+}
+
+namespace {
+
+// Qt's CUPS print engine takes options for the job it sends under this key.
+const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QString describe(const QString &queue)
+{
+    const QString description = QPrinterInfo::printerInfo(queue).description().simplified();
+    return description.isEmpty() ? queue : description;
+}
+
+} // namespace
+
+JobReport QtPageContext::end()
+{
+    JobReport report;
+    report.printer = describe(printer_->printerName());
+    if (!painter_ || !painter_->isActive())
+        return report; // nothing drawn, nothing sent
+    painter_->end();   // Qt sends the job to CUPS here, on this thread
+    if (printer_->outputFormat() != QPrinter::NativeFormat) {
+        report.sent = true; // a file of our own
+        return report;
+    }
+    const CupsAnswer answer = lastCupsAnswer();
+    report.sent = !answer.refused;
+    report.refusal = answer.reason;
+    if (report.sent)
+        report.jobId = newestJob(printer_->printerName(), printer_->docName());
+    return report;
+}
+
+void QtPageContext::abort()
+{
+    if (!painter_ || !painter_->isActive())
+        return;
+    // Qt cannot take back a job once drawing began: it is sent held, so no page of it prints,
+    // and then cancelled.
+    QPrintEngine *engine = printer_->printEngine();
+    QStringList options = engine->property(kCupsOptions).toStringList();
+    options << QStringLiteral("job-hold-until") << QStringLiteral("indefinite");
+    engine->setProperty(kCupsOptions, options);
+    painter_->end();
+    if (!lastCupsAnswer().refused)
+        cancelJob(printer_->printerName(), newestJob(printer_->printerName(), printer_->docName()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,6 +270,15 @@ public:
 
     // The text is laid out from the first block on, once the block's height is known.
     bool endOfText() override { return started_ ? !window_ : end_ <= 0; }
+
+    double drawnFraction() override
+    {
+        if (endOfText())
+            return 1;
+        if (!window_ || !block_.isValid() || end_ <= 0)
+            return 0;
+        return double(windowStart_ + block_.position() + line().textStart()) / end_;
+    }
 
     void drawBlock(int x, int y, int height) override
     {
@@ -811,6 +872,51 @@ public:
         return std::make_unique<QtPageContext>(std::move(printer));
     }
 
+    bool previewDialog(const std::function<int(PageContext &)> &draw) override
+    {
+        auto printer = printerOnDestination();
+        if (!printer)
+            return false;
+        printer->setDocName(jobName());
+        QPrintPreviewDialog dialog(printer.get());
+        dialog.setWindowTitle(QStringLiteral("Print Preview"));
+        QObject::connect(
+            &dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&draw, &dialog](QPrinter *shown) {
+                int pages = 0;
+                {
+                    // The dialog's printer stays the dialog's.
+                    QtPageContext context(std::shared_ptr<QPrinter>(shown, [](auto *) {}));
+                    pages = draw(context);
+                }
+                dialog.setWindowTitle(
+                    QStringLiteral("Print Preview: %1 %2")
+                        .arg(pages)
+                        .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+            });
+        // Its Print prints as Tapsel prints, on the page shown; the page is not the user's to
+        // change here.
+        bool print = false;
+        const auto tr = [](const char *text) {
+            return QCoreApplication::translate("QPrintPreviewDialog", text);
+        };
+        for (QAction *a : dialog.findChildren<QAction *>()) {
+            if (a->text() == tr("Print")) {
+                QObject::disconnect(a, nullptr, &dialog, nullptr);
+                a->setShortcut(QKeySequence::Print);
+                QObject::connect(a, &QAction::triggered, &dialog, [&print, &dialog] {
+                    print = true;
+                    dialog.accept();
+                });
+            } else if (a->text() == tr("Page setup") || a->text() == tr("Portrait") ||
+                       a->text() == tr("Landscape")) {
+                a->setVisible(false);
+            }
+        }
+        runModal(dialog);
+        return print;
+    }
+
     std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                          PageContext &context,
                                                          int columnWidth) override
@@ -833,7 +939,10 @@ private:
     std::shared_ptr<QPrinter> printerOnDestination()
     {
         const QString destination = cupsDestination();
-        return destination.isEmpty() ? nullptr : printerOn(destination);
+        auto printer = destination.isEmpty() ? nullptr : printerOn(destination);
+        if (!printer && whyNoPrinter().isEmpty())
+            setWhyNoPrinter(QStringLiteral("No printer is set up."));
+        return printer;
     }
 
     // A printer on a CUPS destination; never the PDF file QPrinter falls back on.
@@ -851,8 +960,20 @@ private:
 
     QString cupsDestination()
     {
-        if (!cupsAnswers())
+        setWhyNoPrinter(QString());
+        const QString name = namedDestination();
+        if (name.isEmpty() && whyNoPrinter().isEmpty())
+            setWhyNoPrinter(QStringLiteral("No printer is set up."));
+        return name;
+    }
+
+    QString namedDestination()
+    {
+        if (!cupsAnswers()) {
+            if (pending_)
+                setWhyNoPrinter(QStringLiteral("The print service does not answer."));
             return QString();
+        }
         // lp's choice: LPDEST, then PRINTER (CUPS passes over the old default "lp"), then the
         // lpoptions default, which Qt's default printer is. A printer named that does not
         // exist is refused, as lp refuses it, rather than printing on another.
@@ -874,6 +995,8 @@ private:
             refuse(QStringLiteral("The printer \"%1\" named by %2 does not exist: nothing "
                                   "printed.")
                        .arg(named, QLatin1String(variable)));
+            setWhyNoPrinter(QStringLiteral("The printer \"%1\" named by %2 does not exist.")
+                                .arg(named, QLatin1String(variable)));
             return QString();
         }
         QString name = QPrinterInfo::defaultPrinterName();

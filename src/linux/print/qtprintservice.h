@@ -18,6 +18,8 @@ public:
     explicit QtPageContext(std::shared_ptr<QPrinter> printer);
     ~QtPageContext() override;
     void newPage() override;
+    JobReport end() override;
+    void abort() override;
     QPrinter &printer() { return *printer_; }
     // nullptr when the job cannot start.
     QPainter *painter();

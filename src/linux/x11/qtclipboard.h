@@ -53,6 +53,7 @@ public:
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
     quint64 changeCount() override;
+    bool ownerDidNotAnswer() override { return turn_ && turn_->gaveUp; }
 
     Limits limits;
 
