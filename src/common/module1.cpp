@@ -8,12 +8,14 @@ bool ViewPageSetUp = false;
 bool ViewPrinterDialog = false;
 bool DockPageSetUpPref = false;
 bool DockPrintDialogPref = false;
+bool PageHeader = false;
 
 void reset()
 {
     FrontMostApp.clear();
     SaveOldText.clear();
     ViewPageSetUp = ViewPrinterDialog = DockPageSetUpPref = DockPrintDialogPref = false;
+    PageHeader = false;
 }
 
 bool TextEquals(const QString &a, const QString &b)

@@ -11,6 +11,8 @@ extern bool ViewPageSetUp;
 extern bool ViewPrinterDialog;
 extern bool DockPageSetUpPref;
 extern bool DockPrintDialogPref;
+// Preference: every page carries a header with the program, the moment and its number.
+extern bool PageHeader;
 
 // Back to the values of a fresh start.
 void reset();

@@ -32,7 +32,7 @@ void PrintCommands::PrintThroughPrintDialog(platform::StyledTextField &field)
     auto context = print().printDialog(nullptr);
     if (!context)
         return;
-    PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
+    PrintOnPage(field, *context);
 }
 
 void PrintCommands::PrintMultipleCopiesNoStampTimer2_Action()

@@ -19,4 +19,6 @@ QString JobName(const QString &frontApp);
 
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h);
 void PrintDirect(platform::StyledTextField &field);
+// The page loop on the page the user chose in a dialog, now or before; else on the fixed page.
+void PrintOnPage(platform::StyledTextField &field, platform::PageContext &context);
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup);

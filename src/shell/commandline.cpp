@@ -25,6 +25,11 @@ const Command kCommands[] = {
     {"print-dialog", kPrintDialogEvent,
      "Print the front program's selection through the Print dialog."},
     {"preferences", kPreferencesEvent, "Open the Preferences window."},
+    {"print-stamp", kPrintStampEvent,
+     "Print the front program's selection followed by the date and time."},
+    {"print-note", kPrintNoteEvent,
+     "Open the note window: \"Add Note\" prints the front program's selection followed by "
+     "the note, the date and the time."},
     {"quit", kQuitEvent, "Quit the running Tapsel."},
 };
 
@@ -85,6 +90,18 @@ Request Read(const QStringList &arguments)
         QStringLiteral("Start Tapsel at login (on) or no longer (off), for this user only."),
         QStringLiteral("on|off"));
     parser.addOption(autostart);
+    const QCommandLineOption printer(
+        QStringLiteral("printer"),
+        QStringLiteral("Print on the CUPS queue NAME from now on, or again where lp would "
+                       "(default). LPDEST and PRINTER, when set, still come first."),
+        QStringLiteral("NAME|default"));
+    parser.addOption(printer);
+    const QCommandLineOption pageHeader(
+        QStringLiteral("page-header"),
+        QStringLiteral("Print a header with the program, the date and time and \"page N of "
+                       "M\" above the text of every page (on), or none (off)."),
+        QStringLiteral("on|off"));
+    parser.addOption(pageHeader);
     for (const char *name : kQtValueOptions) {
         QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -128,6 +145,28 @@ Request Read(const QStringList &arguments)
         else
             return usageError(arguments, QStringLiteral("--autostart takes on or off, not \"%1\"")
                                              .arg(parser.value(autostart)));
+    }
+    if (parser.isSet(printer)) {
+        given.append(QStringLiteral("--printer"));
+        r.setPrinter = true;
+        r.printer = parser.value(printer);
+        if (r.printer.isEmpty())
+            return usageError(arguments, QStringLiteral("--printer takes a printer's name or "
+                                                        "default"));
+        if (r.printer == QLatin1String("default"))
+            r.printer.clear();
+    }
+    if (parser.isSet(pageHeader)) {
+        given.append(QStringLiteral("--page-header"));
+        const QString value = parser.value(pageHeader).toLower();
+        if (value == QLatin1String("on"))
+            r.pageHeader = Request::PageHeader::On;
+        else if (value == QLatin1String("off"))
+            r.pageHeader = Request::PageHeader::Off;
+        else
+            return usageError(arguments, QStringLiteral("--page-header takes on or off, not "
+                                                        "\"%1\"")
+                                             .arg(parser.value(pageHeader)));
     }
     if (given.size() > 1)
         return usageError(

@@ -57,6 +57,8 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
     link.printUnderWay = [palette = QPointer<Tapsel>(this)] {
         return palette && palette->PrintUnderWay();
     };
+    link.printStamped = [this] { PrintKeepingClipboard(PMPrintOneCopy); };
+    link.printWithNote = [this] { PrintKeepingClipboard(PrintOneCopyWNote); };
     link.FileQuit = FileQuit();
     SetPaletteLink(link);
     Open();
@@ -219,6 +221,13 @@ QAction *Tapsel::AboutTapsel() const { return Menu::instance().AboutTapsel; }
 void Tapsel::SaveUserClipboard() { commands_->SaveUserClipboard(); }
 void Tapsel::RestoreSavedClipboard() { commands_->RestoreSavedClipboard(); }
 bool Tapsel::PrintUnderWay() const { return printRun_.underWay(); }
+
+void Tapsel::PrintKeepingClipboard(QPushButton *button)
+{
+    printRun_.giveClipboardBack = true;
+    button->click();
+    printRun_.giveClipboardBack = false; // a print that was refused leaves it for no other
+}
 bool Tapsel::IgnoredWhilePrinting() { return commands_->IgnoredWhilePrinting(); }
 void Tapsel::AbandonPrint() { commands_->AbandonPrint(); }
 void Tapsel::PMPrintOneCopyNoStamp_Action() { commands_->PMPrintOneCopyNoStamp_Action(); }

@@ -73,6 +73,8 @@ public:
     // nested event loop, or a stamped or note one while its handler runs. Another request
     // meanwhile is ignored.
     bool PrintUnderWay() const;
+    // Pushes a stamped or note button for a print that gives the user's clipboard back.
+    void PrintKeepingClipboard(QPushButton *button);
     // True, with the event-log line, while a print is under way.
     bool IgnoredWhilePrinting();
     // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.

@@ -23,6 +23,8 @@ const DockItem kDockItems[] = {
     {"Print Your Selection & View Print Dialog", "Tes2"},
     {"View Preferences", "Tes3"},
     {"Go to Orlenby Website", "Tes4"},
+    {"Print with Date Stamp", "Tes5"},
+    {"Print with Date and Note", "Tes6"},
 };
 
 QString hex(quint32 value) { return QString::number(value, 16).toUpper(); }
@@ -38,14 +40,30 @@ QString printable(quint32 code)
     return text;
 }
 
+bool printPending()
+{
+    if (!PrintPending())
+        return false;
+    Util::Write(QString::fromLatin1(kPrintPendingLine));
+    return true;
+}
+
+// The stamped print or the note window, unless a print is still under way.
+bool startPrint(std::function<void()> PaletteLink::*print)
+{
+    const std::function<void()> &start = paletteLink().*print;
+    if (printPending() || !start)
+        return false;
+    start();
+    return true;
+}
+
 // Sets the Dock's one-shot choice (if any) and pushes a print button, unless a print is
 // still under way; false when nothing started.
 bool startPrint(QPointer<QPushButton> PaletteLink::*button, bool *dockChoice = nullptr)
 {
-    if (PrintPending()) {
-        Util::Write(QString::fromLatin1(kPrintPendingLine));
+    if (printPending())
         return false;
-    }
     QPushButton *target = paletteLink().*button;
     if (!target)
         return false;
@@ -102,5 +120,9 @@ bool MyCarbonApplicationEventsMBS::ProcessCommand(int first, quint32 code, quint
     }
     if (is("Test"))
         return startPrint(&PaletteLink::PMPrintOneCopyNoStamp);
+    if (is("Tes5"))
+        return startPrint(&PaletteLink::printStamped);
+    if (is("Tes6"))
+        return startPrint(&PaletteLink::printWithNote);
     return false;
 }

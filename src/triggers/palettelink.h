@@ -11,6 +11,10 @@ class QPushButton;
 struct PaletteLink {
     QPointer<QPushButton> PMPrintOneCopyNoStamp;
     QPointer<QPushButton> PMPrintMultpleCopiesNoStamp;
+    // The stamped print, and the note window for the print with note, both giving the user's
+    // clipboard back.
+    std::function<void()> printStamped;
+    std::function<void()> printWithNote;
     // Whether one of the palette's prints is under way.
     std::function<bool()> printUnderWay;
     // The menu bar's Quit.

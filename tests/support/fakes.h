@@ -118,6 +118,11 @@ public:
         bool ended = false;
         QString name; // in the print queue
         QList<QList<Block>> pages{{}};
+        struct Header {
+            int y;
+            QString left, middle, right;
+        };
+        QList<Header> headers; // in the order drawn, one per page
     };
     explicit FakePrint(Journal &j) : journal(j) {}
 
@@ -128,6 +133,7 @@ public:
     std::unique_ptr<platform::StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
                                                                    platform::PageContext &context,
                                                                    int columnWidth) override;
+    QList<platform::PrinterEntry> printers() override { return printerList; }
 
     // The text of every block of a job, joined.
     QString printedText(int job = -1) const;
@@ -141,6 +147,8 @@ public:
     int pageSetupDialogs = 0;
     int printDialogs = 0;
     int lineHeight = 20; // points per line in the fake layout
+    QList<platform::PrinterEntry> printerList;
+    QSize chosenPage; // what every job's context says the user chose; none when invalid
     // Runs while a dialog ("pageSetup" or "print") is up.
     std::function<void(const QString &)> onDialog;
     QList<Job> jobs;

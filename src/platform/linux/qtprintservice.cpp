@@ -5,6 +5,7 @@
 
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/syslogdiagnostics.h"
+#include "platform/printerchoice.h"
 #include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -17,6 +18,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
@@ -74,6 +76,34 @@ void QtPageContext::newPage()
 {
     if (painter())
         printer_->newPage();
+}
+
+QSize QtPageContext::chosenPage()
+{
+    if (!pageChosen_)
+        return {};
+    return printer_->pageLayout().paintRect(QPageLayout::Point).size().toSize();
+}
+
+void QtPageContext::drawHeader(int x, int y, int width, const QString &left, const QString &middle,
+                               const QString &right)
+{
+    QPainter *p = painter();
+    if (!p)
+        return;
+    const qreal sx = printer_->logicalDpiX() / 72.0;
+    const qreal sy = printer_->logicalDpiY() / 72.0;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSizeF(kHeaderFontPoints);
+    p->save();
+    p->setFont(font);
+    p->setPen(QColor(110, 110, 110));
+    const QRectF area(x * sx, y * sy, width * sx, kHeaderFontPoints * 2 * sy);
+    const int flags = Qt::AlignTop | Qt::TextSingleLine;
+    p->drawText(area, flags | Qt::AlignLeft, left);
+    p->drawText(area, flags | Qt::AlignHCenter, middle);
+    p->drawText(area, flags | Qt::AlignRight, right);
+    p->restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +257,7 @@ public:
         }
         if (!window_)
             return;
-        QPainter *painter = context_.painter();
+        QPainter *painter = skipping_ ? nullptr : context_.painter();
         const qreal xPx = x * pxPerPointX_;
         const qreal yPx = y * pxPerPointY_;
         const qreal heightPx = height * pxPerPointY_;
@@ -268,6 +298,13 @@ public:
         }
         if (painter)
             painter->restore();
+    }
+
+    void skipBlock(int height) override
+    {
+        skipping_ = true;
+        drawBlock(0, 0, height);
+        skipping_ = false;
     }
 
 private:
@@ -662,6 +699,7 @@ private:
     int columnPt_ = 1, blockPt_ = 1;
     int end_ = 0;
     bool started_ = false;
+    bool skipping_ = false;
 
     std::unique_ptr<QTextDocument> window_;
     int windowStart_ = 0, nextStart_ = 0;
@@ -746,6 +784,7 @@ class NothingToPrint : public StyledTextPrinter {
 public:
     bool endOfText() override { return true; }
     void drawBlock(int, int, int) override {}
+    void skipBlock(int) override {}
 };
 
 class QtPrintService : public PrintService {
@@ -756,12 +795,21 @@ public:
         if (!printer)
             return nullptr;
         printer->setDocName(jobName());
-        return std::make_unique<QtPageContext>(std::move(printer));
+        // The paper, orientation and both-sides choice of the dialogs; one copy, as ever.
+        const bool page = offerPage(*printer);
+        if (const DialogChoices &c = dialogChoices(); c.hasPrint() && chosenFor(*printer))
+            printer->setDuplex(QPrinter::DuplexMode(c.duplex));
+        auto context = std::make_unique<QtPageContext>(std::move(printer));
+        context->setPageChosen(page);
+        return context;
     }
 
     std::unique_ptr<PageSetup> newPageSetup() override
     {
-        return std::make_unique<QtPageSetup>(printerOnDestination());
+        auto printer = printerOnDestination();
+        if (printer)
+            offerPage(*printer);
+        return std::make_unique<QtPageSetup>(std::move(printer));
     }
 
     bool pageSetupDialog(PageSetup &setup) override
@@ -783,6 +831,9 @@ public:
             return false;
         takeLayout(printer, standIn.pageLayout());
         s->chosen = printer.pageLayout();
+        DialogChoices c = choicesFor(printer);
+        keepPage(c, standIn.pageLayout());
+        choose(c);
         return true;
     }
 
@@ -794,19 +845,40 @@ public:
             return nullptr;
         auto *s = dynamic_cast<QtPageSetup *>(setup);
         std::shared_ptr<QPrinter> printer = s ? s->printer : nullptr;
-        if (!printer)
+        if (!printer) {
             printer = printerOn(destination);
+            if (printer)
+                offerPage(*printer);
+        }
         if (!printer)
             return nullptr;
+        offerPrint(*printer);
+        const QString offered = printer->printerName();
+        const QPageLayout before = printer->pageLayout();
         QPrintDialog dialog(printer.get());
         if (!runModal(dialog))
             return nullptr;
+        // What the user chose here is offered next time; another printer becomes Tapsel's.
+        DialogChoices c = choicesFor(*printer);
+        c.copies = printer->copyCount();
+        c.duplex = int(printer->duplex());
+        c.colorMode = int(printer->colorMode());
+        c.pagesPerSheet = qBound(1, cupsOption(*printer, "number-up").toInt(), 16);
+        const QPageLayout after = printer->pageLayout();
+        if (!(s && s->chosen) && (!after.pageSize().isEquivalentTo(before.pageSize()) ||
+                                  after.orientation() != before.orientation()))
+            keepPage(c, after);
+        if (printer->printerName() != offered)
+            setChosenPrinter(printer->printerName());
+        choose(c);
         // Qt's Print dialog puts the printer back on its default paper; the page set up is
         // the page the blocks were measured for.
         if (s && s->chosen)
             takeLayout(*printer, *s->chosen);
         printer->setDocName(jobName());
-        return std::make_unique<QtPageContext>(std::move(printer));
+        auto context = std::make_unique<QtPageContext>(std::move(printer));
+        context->setPageChosen(c.hasPage());
+        return context;
     }
 
     std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
@@ -820,6 +892,72 @@ public:
     }
 
 private:
+    // Whether the choices kept were made for this printer.
+    bool chosenFor(const QPrinter &printer) const
+    {
+        return dialogChoices().printer == printer.printerName();
+    }
+
+    // The choices kept when they were made for printer; fresh ones for it otherwise.
+    DialogChoices choicesFor(const QPrinter &printer) const
+    {
+        DialogChoices c = chosenFor(printer) ? dialogChoices() : DialogChoices();
+        c.printer = printer.printerName();
+        return c;
+    }
+
+    static void keepPage(DialogChoices &c, const QPageLayout &layout)
+    {
+        c.paper = layout.pageSize().size(QPageSize::Point);
+        c.orientation = layout.orientation() == QPageLayout::Landscape ? 1 : 0;
+        c.margins = layout.margins(QPageLayout::Point);
+    }
+
+    // The page chosen before, on the printer it was chosen for; true when it was taken.
+    bool offerPage(QPrinter &printer) const
+    {
+        const DialogChoices &c = dialogChoices();
+        if (!c.hasPage() || !chosenFor(printer))
+            return false;
+        takeLayout(printer,
+                   QPageLayout(QPageSize(c.paper, QPageSize::Point),
+                               c.orientation ? QPageLayout::Landscape : QPageLayout::Portrait,
+                               c.margins, QPageLayout::Point));
+        return true;
+    }
+
+    void offerPrint(QPrinter &printer) const
+    {
+        const DialogChoices &c = dialogChoices();
+        if (!c.hasPrint() || !chosenFor(printer))
+            return;
+        printer.setCopyCount(c.copies);
+        printer.setDuplex(QPrinter::DuplexMode(c.duplex));
+        printer.setColorMode(QPrinter::ColorMode(c.colorMode));
+        if (c.pagesPerSheet > 1)
+            setCupsOption(printer, "number-up", QString::number(c.pagesPerSheet));
+    }
+
+    // The CUPS options Qt's Print dialog sets on a printer (pages per sheet among them): a
+    // list of names and values under a property of Qt's CUPS print engine.
+    static constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    static QString cupsOption(QPrinter &printer, const char *name)
+    {
+        const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+        const qsizetype at = options.indexOf(QLatin1String(name));
+        return at >= 0 && at % 2 == 0 ? options.value(at + 1) : QString();
+    }
+    static void setCupsOption(QPrinter &printer, const char *name, const QString &value)
+    {
+        QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+        const qsizetype at = options.indexOf(QLatin1String(name));
+        if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
+            options[at + 1] = value;
+        else
+            options << QLatin1String(name) << value;
+        printer.printEngine()->setProperty(kCupsOptions, options);
+    }
+
     static bool runModal(QDialog &dialog)
     {
         dialog.show();
@@ -851,33 +989,40 @@ private:
     {
         if (!cupsAnswers())
             return QString();
-        // lp's choice: LPDEST, then PRINTER (CUPS passes over the old default "lp"), then the
-        // lpoptions default, which Qt's default printer is. A printer named that does not
-        // exist is refused, as lp refuses it, rather than printing on another.
-        const char *variable = "LPDEST";
-        QString named = qEnvironmentVariable(variable);
-        if (named.isEmpty()) {
-            variable = "PRINTER";
-            named = qEnvironmentVariable(variable);
-            if (named == QLatin1String("lp"))
-                named.clear();
+        PrinterWorld world;
+        world.lpdest = qEnvironmentVariable("LPDEST");
+        world.printer = qEnvironmentVariable("PRINTER");
+        world.chosen = chosenPrinter();
+        world.queues = QPrinterInfo::availablePrinterNames();
+        // Qt's default printer is the lpoptions default, else the server's.
+        world.lpoptionsDefault = QPrinterInfo::defaultPrinterName();
+        const Destination d = ChooseDestination(world);
+        if (!d.refusal.isEmpty())
+            refuse(d.refusal);
+        // Once per choice while it is gone; the choice itself stays as the user made it.
+        if (d.chosenGone && reportedGone_ != world.chosen) {
+            reportedGone_ = world.chosen;
+            platformWarning(QStringLiteral("The printer \"%1\" chosen for Tapsel is gone: "
+                                           "printing on \"%2\" instead.")
+                                .arg(world.chosen, d.queue));
+        } else if (!d.chosenGone) {
+            reportedGone_.clear();
         }
-        if (!named.isEmpty()) {
-            const QStringList names = QPrinterInfo::availablePrinterNames();
-            if (names.contains(named))
-                return named;
-            QString queue = named.section(QChar('/'), 0, 0); // without the instance
-            if (names.contains(queue))
-                return queue;
-            refuse(QStringLiteral("The printer \"%1\" named by %2 does not exist: nothing "
-                                  "printed.")
-                       .arg(named, QLatin1String(variable)));
-            return QString();
+        return d.queue;
+    }
+
+    QList<PrinterEntry> printers() override
+    {
+        QList<PrinterEntry> list;
+        if (!cupsAnswers())
+            return list;
+        const QString byDefault = QPrinterInfo::defaultPrinterName();
+        for (const QString &name : QPrinterInfo::availablePrinterNames()) {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+            list.append({name, info.description().isEmpty() ? name : info.description(),
+                         name == byDefault});
         }
-        QString name = QPrinterInfo::defaultPrinterName();
-        if (name.isEmpty())
-            name = QPrinterInfo::availablePrinterNames().value(0);
-        return name;
+        return list;
     }
 
     // libcups gives up on a server that takes connections but never answers (a hung cupsd, a
@@ -933,6 +1078,7 @@ private:
     }
     QString lastRefusal_;
     QElapsedTimer refusedAt_;
+    QString reportedGone_;
 
     struct Question {
         std::mutex mutex;
