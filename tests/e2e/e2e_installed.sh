@@ -114,8 +114,11 @@ choose_start_at_login() {
     "$tapsel" || e2e_fail "a second launch exited with $?"
     log_grows 'Create Dock Tile Menu' "$menus" || e2e_fail "the menu did not open"
     sleep 0.5
-    # The five items, About, Preferences, then Start at Login.
-    xdotool key Down Down Down Down Down Down Down Down
+    # Tapsel's seven items, About, Preferences, then Options, which opens on "Printer";
+    # "Start at Login" follows it.
+    xdotool key Down Down Down Down Down Down Down Down Down Down Right
+    sleep 0.5
+    xdotool key Down
     sleep 0.3
     [ -n "${1:-}" ] && screenshot "$1"
     xdotool key Return

@@ -4,7 +4,7 @@
 #  - Ctrl+Alt+P prints mousepad's selection at once and gives the user's clipboard back;
 #    with no tray host there is one line saying so, the hot key works all the same, and a
 #    second launch opens Tapsel's menu at the pointer instead.
-#  - A tray host (trayer, when installed) shows the icon; its menu offers the five items and
+#  - A tray host (trayer, when installed) shows the icon; its menu offers Tapsel's items and
 #    the application-menu items, "Print Your Selection" prints, "About Tapsel..." shows the
 #    About window (screenshots of both in the test's folder).
 #  - With "PageSetUpTrue" the hot key brings up Page Setup, then Print, then prints.
@@ -126,9 +126,9 @@ if command -v trayer >/dev/null; then
         || e2e_fail "the command was not logged"
     e2e_log "tray: Print Your Selection printed"
 
-    # "About Tapsel...": below the five items and the separator.
+    # "About Tapsel...": below Tapsel's seven items and the separator.
     open_tray_menu
-    xdotool key Down Down Down Down Down Down Return
+    xdotool key Down Down Down Down Down Down Down Down Return
     e2e_wait 50 xdotool search --onlyvisible --name '^About Tapsel 2.0$' || e2e_fail "no About window"
     sleep 0.5
     screenshot "$tmp/about.png"
