@@ -135,10 +135,25 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    QByteArray read()
+    QByteArray read(const QString &file = {})
     {
-        QFile f(path());
+        QFile f(file.isEmpty() ? path() : file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The printer file is a link to a file beside it holding content; that file's path.
+    QString linkToFile(const QByteArray &content)
+    {
+        write("x"); // the folder
+        const QString target = QFileInfo(path()).absolutePath() + "/target";
+        QFile t(target);
+        EXPECT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write(content);
+        t.close();
+        QFile::remove(path());
+        EXPECT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path()).constData()),
+            0);
+        return target;
     }
 };
 
@@ -166,18 +181,9 @@ TEST_F(PrinterFile, Rows)
         SCOPED_TRACE(c.name);
         QFile::remove(path());
         fx().log.lines.clear();
-        if (c.content == "<link>") {
-            write("x");
-            const QString target = QFileInfo(path()).absolutePath() + "/target";
-            QFile t(target);
-            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-            t.write("lab\n");
-            t.close();
-            QFile::remove(path());
-            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
-                                QFile::encodeName(path()).constData()),
-                      0);
-        } else if (c.content != "<missing>") {
+        if (c.content == "<link>")
+            linkToFile("lab\n");
+        else if (c.content != "<missing>") {
             write(c.content);
         }
         EXPECT_EQ(Prefs::ChosenPrinter(), c.chosen);
@@ -192,21 +198,12 @@ TEST_F(PrinterFile, AChoiceIsWrittenWholeAndReplacesALinkWithoutFollowingIt)
     ASSERT_TRUE(Prefs::ChoosePrinter("lab"));
     EXPECT_EQ(read(), "lab\n");
     EXPECT_EQ(fx().print.chosenPrinter(), "lab");
-    const QString target = QFileInfo(path()).absolutePath() + "/target";
-    QFile t(target);
-    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
-    t.write("untouched\n");
-    t.close();
-    QFile::remove(path());
-    ASSERT_EQ(
-        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path()).constData()), 0);
+    const QString target = linkToFile("untouched\n");
     ASSERT_TRUE(Prefs::ChoosePrinter(QString()));
     EXPECT_FALSE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(read(), "System Default\n");
     EXPECT_EQ(fx().print.chosenPrinter(), "");
-    QFile kept(target);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "untouched\n");
+    EXPECT_EQ(read(target), "untouched\n");
 }
 
 TEST_F(PrinterFile, PageHeaderIsOffUntilTurnedOnAndKept)

@@ -178,7 +178,7 @@ QString Prefs::ChosenPrinter()
     const auto line = firstLine(path);
     if (!line || line->isEmpty())
         return {};
-    const QString name = QString::fromUtf8(*line);
+    QString name = QString::fromUtf8(*line);
     if (Module1::TextEquals(name, kSystemDefaultPrinter))
         return {};
     if (!platform::IsQueueName(name)) {

@@ -135,17 +135,23 @@ Request Read(const QStringList &arguments)
             given.append(QStringLiteral("--") + commands[i].names().first());
             r.event = QString::fromLatin1(kCommands[i].event);
         }
-    if (parser.isSet(autostart)) {
-        given.append(QStringLiteral("--autostart"));
-        const QString value = parser.value(autostart).toLower();
-        if (value == QLatin1String("on"))
-            r.autostart = Request::Autostart::On;
-        else if (value == QLatin1String("off"))
-            r.autostart = Request::Autostart::Off;
-        else
-            return usageError(arguments, QStringLiteral("--autostart takes on or off, not \"%1\"")
-                                             .arg(parser.value(autostart)));
-    }
+    // An option of on|off: true for on. Anything else is remembered as the usage error.
+    QString wrongValue;
+    const auto onOff = [&](const QCommandLineOption &option) {
+        const QString name = option.names().first();
+        given.append(QStringLiteral("--") + name);
+        const QString value = parser.value(option).toLower();
+        if (value != QLatin1String("on") && value != QLatin1String("off") && wrongValue.isEmpty())
+            wrongValue =
+                QStringLiteral("--%1 takes on or off, not \"%2\"").arg(name, parser.value(option));
+        return value == QLatin1String("on");
+    };
+    if (parser.isSet(autostart))
+        r.autostart = onOff(autostart) ? Request::Autostart::On : Request::Autostart::Off;
+    if (parser.isSet(pageHeader))
+        r.pageHeader = onOff(pageHeader) ? Request::PageHeader::On : Request::PageHeader::Off;
+    if (!wrongValue.isEmpty())
+        return usageError(arguments, wrongValue);
     if (parser.isSet(printer)) {
         given.append(QStringLiteral("--printer"));
         r.setPrinter = true;
@@ -155,18 +161,6 @@ Request Read(const QStringList &arguments)
                                                         "default"));
         if (r.printer == QLatin1String("default"))
             r.printer.clear();
-    }
-    if (parser.isSet(pageHeader)) {
-        given.append(QStringLiteral("--page-header"));
-        const QString value = parser.value(pageHeader).toLower();
-        if (value == QLatin1String("on"))
-            r.pageHeader = Request::PageHeader::On;
-        else if (value == QLatin1String("off"))
-            r.pageHeader = Request::PageHeader::Off;
-        else
-            return usageError(arguments, QStringLiteral("--page-header takes on or off, not "
-                                                        "\"%1\"")
-                                             .arg(parser.value(pageHeader)));
     }
     if (given.size() > 1)
         return usageError(

@@ -28,14 +28,10 @@ TAPSEL_PID=
 TRAYER_PID=
 DRIVER_PID=
 cleanup() {
-    local status=$? pid
-    if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
-    for pid in "$TAPSEL_PID" "$TRAYER_PID" "$DRIVER_PID" "${CLIPBOARD_OWNER_PID:-}"; do
-        if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-    done
-    for pid in "$TAPSEL_PID" "$TRAYER_PID"; do
-        if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
-    done
+    [ $? = 0 ] || screenshot "$tmp/failure.png" || true
+    local pid
+    for pid in "$DRIVER_PID" "$TRAYER_PID" "${CLIPBOARD_OWNER_PID:-}"; do stop_pid "$pid" 20; done
+    stop_tapsel
     stop_mousepad
 }
 trap cleanup EXIT
@@ -65,20 +61,7 @@ start_mousepad "$tmp/selection.txt"
 start_tapsel
 
 # --- the Printer submenu: the tray when there is one, else the command line
-width=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
-open_tray_menu() {
-    local before
-    before=$(logged_count "Create Dock Tile Menu")
-    xdotool mousemove $((width - 16)) 16 click 3
-    e2e_wait 50 sh -c "[ \$(sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -cx 'Create Dock Tile Menu') -gt $before ]" \
-        || e2e_fail "the tray menu did not open"
-    sleep 0.5
-}
-if command -v trayer >/dev/null; then
-    trayer --edge top --align right --widthtype pixel --width 32 --height 32 \
-        --transparent false --tint 0x333333 >"$tmp/trayer.log" 2>&1 &
-    TRAYER_PID=$!
-    sleep 2 # the icon docks once the tray has announced itself
+if start_tray; then
     open_tray_menu
     # Seven items of Tapsel's, then About, Preferences, Options; Options opens on "Printer",
     # which opens on "System Default", then the two queues.
@@ -114,18 +97,9 @@ stop_tapsel
 TAPSEL_PID=
 cp "$TAPSEL_BUILD/tests/tapsel_driver" "$app/tapsel_driver"
 printf 'PageSetUpTrue\n' >"$resources/PageSetUp Preference"
-dialog() { # TITLE: waits for a visible window of the driver titled so; prints its id
-    local id
-    for _ in $(seq 450); do
-        id=$(xdotool search --onlyvisible --pid "$DRIVER_PID" --name "^$1\$" 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 accept() { # TITLE SET: once the driver has set SET in the dialog, Return
     local id try
-    id=$(dialog "$1") || e2e_fail "no $1 dialog came up"
+    id=$(driver_dialog "$1") || e2e_fail "no $1 dialog came up"
     e2e_wait 100 grep -q "^set $2" "$tmp/driver.out" || e2e_fail "the driver did not set $2 in $1"
     sleep 0.5
     for try in 1 2 3; do

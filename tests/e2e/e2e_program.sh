@@ -95,20 +95,7 @@ check_clipboard "${formats[@]}"
 e2e_log "hot key: printed the selection, clipboard back, no tray"
 
 # --- the tray
-if command -v trayer >/dev/null; then
-    width=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
-    trayer --edge top --align right --widthtype pixel --width 32 --height 32 \
-        --transparent false --tint 0x333333 >"$tmp/trayer.log" 2>&1 &
-    TRAYER_PID=$!
-    sleep 2 # the icon docks once the tray has announced itself
-    open_tray_menu() {
-        local before
-        before=$(logged_count "Create Dock Tile Menu")
-        xdotool mousemove $((width - 16)) 16 click 3
-        e2e_wait 50 sh -c "[ \$(sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -cx 'Create Dock Tile Menu') -gt $before ]" \
-            || e2e_fail "the tray menu did not open"
-        sleep 0.5
-    }
+if start_tray; then
     open_tray_menu
     screenshot "$tmp/tray-menu.png"
     xdotool key Escape
