@@ -89,6 +89,15 @@ rc=0
 [ "$(grep -c '' "$tmp/bad.err")" = 1 ] || e2e_fail "not one line: $(cat "$tmp/bad.err")"
 grep -q 'no-such-queue' "$tmp/bad.err" || e2e_fail "the line does not name the queue"
 [ "$(cat "$resources/Printer Preference")" = "$second" ] || e2e_fail "a refused name changed the choice"
+# A queue's name is taken, from a running Tapsel's side too: the default queue, then back.
+"$app/tapsel" --printer tapsel-pdf || e2e_fail "--printer tapsel-pdf failed"
+[ "$(cat "$resources/Printer Preference")" = tapsel-pdf ] || e2e_fail "--printer tapsel-pdf not kept"
+select_new_text 'The running Tapsel took the choice'
+clear_pdfs
+xdotool key ctrl+alt+p
+check_printed 'The running Tapsel took the choice'
+[ ! -e "$second_pdf" ] || e2e_fail "the running Tapsel still printed on $second"
+"$app/tapsel" --printer "$second" || e2e_fail "--printer $second failed"
 
 # --- the dialogs: landscape in Page Setup, two copies in Print, on the chosen queue. The
 # driver, beside the program, shares its preferences; it sets the two controls, the keys
