@@ -5,15 +5,17 @@
 //    through the real styled-text printer, against enscript and paps on the same text;
 //  - a page of 2,000 colour emoji against the same lines of letters.
 //
-//   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | tapsel
-//   [COPIES]]]
+//   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | header |
+//   tapsel [COPIES]]]
 //
 // RUNS (default 5) is how many times each case runs; the median is reported. The print table's
 // cases take turns, round after round, and report wall and CPU time (user + system); "table"
 // prints that table alone. "tapsel" runs Tapsel's own print alone (for a profiler, or for time
 // and memory against size: COPIES selections one after the other, default 1; the PDF is kept
-// where TAPSEL_BENCH_PDF says). Runs on the offscreen platform unless QT_QPA_PLATFORM says
-// otherwise. Build with optimisation (the default RelWithDebInfo).
+// where TAPSEL_BENCH_PDF says). "header" prints Tapsel's way without and with the page header,
+// round after round, and reports what the header costs as a ratio. Runs on the offscreen platform
+// unless QT_QPA_PLATFORM says otherwise. Build with optimisation (the default RelWithDebInfo).
+#include "common/module1.h"
 #include "linux/desktop/linuxplatform.h"
 #include "linux/print/qtprintservice.h"
 #include "platform/points.h"
@@ -318,6 +320,7 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
     const bool tapselOnly = argc > 2 && QByteArray(argv[2]) == "tapsel";
     const bool tableOnly = argc > 2 && QByteArray(argv[2]) == "table";
+    const bool headerOnly = argc > 2 && QByteArray(argv[2]) == "header";
     const int copies = tapselOnly && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
     NoYield noYield;
     const auto realFramework = platform::desktop::makeFramework();
@@ -325,7 +328,7 @@ int main(int argc, char **argv)
     Fields fields;
 
     std::printf("Median of %d runs, milliseconds.\n\n", runs);
-    if (!tapselOnly && !tableOnly)
+    if (!tapselOnly && !tableOnly && !headerOnly)
         benchMerges(runs, {{"no-op yield", &noYield}, {"real yield", realFramework.get()}},
                     print.get());
 
@@ -357,6 +360,27 @@ int main(int argc, char **argv)
             QFile::remove(keep);
             QFile::copy(ours, keep);
         }
+        platform::bind({});
+        return 0;
+    }
+
+    if (headerOnly) {
+        bindFramework(realFramework.get(), print.get());
+        // Rounds alternate, so that load from elsewhere falls on both alike.
+        QList<double> plain, headed;
+        for (int i = 0; i < runs; ++i) {
+            for (const bool on : {false, true}) {
+                Module1::PageHeader = on;
+                beforePrint(ours);
+                (on ? headed : plain).append(printOnce(fields, selection, styles, ours).ms);
+            }
+        }
+        Module1::PageHeader = false;
+        std::sort(plain.begin(), plain.end());
+        std::sort(headed.begin(), headed.end());
+        const double without = plain[plain.size() / 2], with = headed[headed.size() / 2];
+        std::printf("Page header: without %.1f ms, with %.1f ms (%d pages): %.2f times\n", without,
+                    with, pdfPages(ours), with / without);
         platform::bind({});
         return 0;
     }

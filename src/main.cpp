@@ -11,6 +11,8 @@
 #include "platform/applicationid.h"
 #include "platform/services.h"
 #include "prefs/notifypreference.h"
+#include "prefs/optionsmenu.h"
+#include "prefs/preferencefiles.h"
 #include "shell/app.h"
 #include "shell/commandevents.h"
 #include "shell/commandline.h"
@@ -22,8 +24,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +42,44 @@ int finish(int status, const QString &out, const QString &error)
     if (!error.isEmpty())
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     return status;
+}
+
+// --printer and --page-header: the preference files written here, without a display; a
+// running Tapsel reads them again.
+int setPrintOption(const commandline::Request &request)
+{
+    static const auto print = platform::cups::makePrintService();
+    static const auto log = platform::desktop::makeDiagnosticLog();
+    static const auto files = platform::desktop::makeFiles();
+    platform::Services services;
+    services.print = print.get();
+    services.log = log.get();
+    services.files = files.get();
+    platform::bind(services);
+    bool written = false;
+    if (request.setPrinter) {
+        if (!request.printer.isEmpty()) {
+            const QList<platform::PrinterEntry> printers = print->printers();
+            if (std::none_of(printers.begin(), printers.end(),
+                             [&](const auto &p) { return p.name == request.printer; }))
+                return finish(
+                    commandline::kFailureStatus, {},
+                    commandline::FailureLine(
+                        QStringLiteral("there is no printer \"%1\"").arg(request.printer)));
+        }
+        written = Prefs::ChoosePrinter(request.printer);
+    } else {
+        written = Prefs::SetPageHeader(request.pageHeader == commandline::Request::PageHeader::On);
+    }
+    if (!written)
+        return finish(
+            commandline::kFailureStatus, {},
+            commandline::FailureLine(QStringLiteral("the preference could not be saved")));
+    if (AppEvents::running()) {
+        QString reason;
+        AppEvents::handOver(QString::fromLatin1(commandline::kPrintOptionsEvent), &reason);
+    }
+    return 0;
 }
 
 // Answers the command line where no Tapsel is needed in this process: help, version,
@@ -56,6 +98,8 @@ std::optional<int> answerCommandLine(int argc, char **argv, QString &event)
             return finish(commandline::kFailureStatus, {}, commandline::FailureLine(error));
         return 0;
     }
+    if (request.setPrinter || request.pageHeader != commandline::Request::PageHeader::Unchanged)
+        return setPrintOption(request);
     event = request.event;
     if (event.isEmpty())
         return std::nullopt;
@@ -144,18 +188,14 @@ int main(int argc, char **argv)
     App app;
     app.menu = &Menu::instance();
     QList<QAction *> appItems = app.menu->applicationMenuItems();
-    // "Start at Login" after Preferences, before Quit.
+    // "Options" after Preferences, before Quit.
+    auto *startAtLogin = new platform::desktop::StartAtLoginAction(&app);
+    const auto options = std::make_unique<OptionsMenu>(
+        QList<QAction *>{startAtLogin, Prefs::NotifyAfterPrintingAction(&app)});
+    QObject::connect(options.get(), &QMenu::aboutToShow, startAtLogin,
+                     &platform::desktop::StartAtLoginAction::refresh);
     const qsizetype quit = appItems.indexOf(app.menu->FileQuit);
-    appItems.insert(quit < 0 ? appItems.size() : quit,
-                    new platform::desktop::StartAtLoginAction(&app));
-    // The settings beyond the Preferences window's, in a submenu of their own.
-    auto *options = new QMenu(QStringLiteral("Options"));
-    options->setObjectName(QStringLiteral("Options"));
-    QObject::connect(&app, &QObject::destroyed, options, [options] { delete options; });
-    options->addAction(Prefs::NotifyAfterPrintingAction(&app));
-    appItems.insert(appItems.indexOf(app.menu->FileQuit) < 0 ? appItems.size()
-                                                             : appItems.indexOf(app.menu->FileQuit),
-                    options->menuAction());
+    appItems.insert(quit < 0 ? appItems.size() : quit, options->menuAction());
     platform::dock().setApplicationMenuItems(appItems);
     app.BindMenuHandlers();
 

@@ -44,6 +44,8 @@ TEST(CommandLine, EachCommandBecomesItsEventAndAPlainLaunchNone)
         {"print again", {"--print-again"}, "pagn", Request::Autostart::Unchanged},
         {"notify on", {"--notify", "on"}, "nton", Request::Autostart::Unchanged},
         {"notify=OFF", {"--notify=OFF"}, "ntof", Request::Autostart::Unchanged},
+        {"print with the stamp", {"--print-stamp"}, "prst", Request::Autostart::Unchanged},
+        {"print with a note", {"--print-note"}, "prno", Request::Autostart::Unchanged},
         {"single dash", {"-print"}, "prnt", Request::Autostart::Unchanged},
         {"autostart on", {"--autostart", "on"}, "", Request::Autostart::On},
         {"autostart=off", {"--autostart=off"}, "", Request::Autostart::Off},
@@ -65,6 +67,34 @@ TEST(CommandLine, EachCommandBecomesItsEventAndAPlainLaunchNone)
     }
 }
 
+TEST(CommandLine, PrinterAndPageHeaderAreSettingsOfTheirOwn)
+{
+    using Header = Request::PageHeader;
+    struct Case {
+        const char *name;
+        QStringList args;
+        bool setPrinter;
+        QString printer;
+        Header header;
+    };
+    const Case cases[] = {
+        {"a queue", {"--printer", "office-laser"}, true, "office-laser", Header::Unchanged},
+        {"an instance", {"--printer=lab/duplex"}, true, "lab/duplex", Header::Unchanged},
+        {"back to the default", {"--printer", "default"}, true, "", Header::Unchanged},
+        {"header on", {"--page-header", "on"}, false, "", Header::On},
+        {"header OFF", {"--page-header=OFF"}, false, "", Header::Off},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Request r = read(c.args);
+        EXPECT_FALSE(r.answered) << r.error.toStdString();
+        EXPECT_TRUE(r.event.isEmpty());
+        EXPECT_EQ(r.setPrinter, c.setPrinter);
+        EXPECT_EQ(r.printer, c.printer);
+        EXPECT_EQ(r.pageHeader, c.header);
+    }
+}
+
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
 {
     for (const QStringList &args : {QStringList{"--help"}, QStringList{"-h"}}) {
@@ -72,9 +102,11 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
         EXPECT_TRUE(r.answered);
         EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(r.error.isEmpty());
-        for (const char *option : {"--print", "--print-page-setup", "--print-dialog",
-                                   "--preferences", "--quit", "--autostart <on|off>", "--preview",
-                                   "--print-again", "--notify <on|off>", "--version", "Ctrl+Alt+P"})
+        for (const char *option :
+             {"--print", "--print-page-setup", "--print-dialog", "--print-stamp", "--print-note",
+              "--preferences", "--quit", "--autostart <on|off>", "--printer <NAME|default>",
+              "--page-header <on|off>", "--preview", "--print-again", "--notify <on|off>",
+              "--version", "Ctrl+Alt+P"})
             EXPECT_TRUE(r.output.contains(QLatin1String(option))) << option;
         // Qt's own options stay out of sight.
         EXPECT_FALSE(r.output.contains(QLatin1String("-platform")));
@@ -111,6 +143,9 @@ TEST(CommandLine, WhatItCannotTakeIsOneLineAndTheUsageStatus)
         {"autostart with another value", {"--autostart", "maybe"}, "\"maybe\""},
         {"notify with another value", {"--notify", "loud"}, "\"loud\""},
         {"notify and a print", {"--notify", "off", "--print"}, "--notify"},
+        {"an empty printer", {"--printer="}, "--printer"},
+        {"printer and a print", {"--printer", "lab", "--print"}, "--print, --printer"},
+        {"page header with another value", {"--page-header", "maybe"}, "\"maybe\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -170,6 +170,8 @@ TEST_F(Triggers, DockMenuIsBuiltAfreshOnEveryRequest)
         {"Go to Orlenby Website", "Tes4"},
         {"Preview Your Selection", "Prev"},
         {"Print Again", "Agin"},
+        {"Print with Date Stamp", "Tes5"},
+        {"Print with Date and Note", "Tes6"},
     };
     ASSERT_EQ(menu->count(), items.size());
     for (int i = 0; i < items.size(); ++i) {
@@ -214,7 +216,7 @@ TEST_F(Triggers, CommandsDispatchByCodeAndAnswerWhetherHandled)
         {"Tes2", true, true, "dialogs", false, true, false, false},
         {"Tes3", false, true, "none", false, false, true, false},
         {"Tes4", false, true, "none", false, false, false, true},
-        {"Tes5", false, false, "none", false, false, false, false},
+        {"Tes7", false, false, "none", false, false, false, false},
         {"test", false, false, "none", false, false, false, false},
     };
     MainWindow &w = MainWindow::instance();

@@ -4,10 +4,13 @@
 #   eval "$(scripts/e2e/cups.sh start DIR [--no-queue])"   prints export lines
 #   scripts/e2e/cups.sh wait-pdf DIR [TIMEOUT_SECONDS]       waits for the finished PDF, prints its path
 #   scripts/e2e/cups.sh stop DIR
+#   scripts/e2e/cups.sh add-queue DIR NAME DESCRIPTION   one more PDF queue (not the default),
+#                                                        writing DIR/out/NAME.pdf
+#   scripts/e2e/cups.sh wait-pdf DIR [TIMEOUT] [NAME]       ... of the queue NAME
 # Safe to repeat, and to run at once in different DIRs.
 set -euo pipefail
 
-usage() { echo "usage: $0 start DIR [--no-queue] | wait-pdf DIR [TIMEOUT] | stop DIR" >&2; exit 2; }
+usage() { echo "usage: $0 start DIR [--no-queue] | wait-pdf DIR [TIMEOUT] [NAME] | add-queue DIR NAME DESCRIPTION | stop DIR" >&2; exit 2; }
 cmd=${1:-}
 dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || usage
@@ -202,7 +205,24 @@ start)
     ;;
 wait-pdf)
     flock -u 9
+    if [ -n "${4:-}" ]; then
+        queue=$4
+        pdf=$dir/out/$4.pdf
+    fi
     wait_pdf "${3:-30}"
+    ;;
+add-queue)
+    name=${3:-}
+    [ -n "$name" ] && [ -n "${4:-}" ] || usage
+    answers || { echo "cups.sh: no cupsd runs in $dir" >&2; exit 1; }
+    if ! lpstat -a "$name" >/dev/null 2>&1; then
+        lpadmin -p "$name" -E -D "$4" -v "file://$dir/out/$name.pdf" -P "$ppd" \
+            -o printer-error-policy=abort-job 2>"$dir/log/lpadmin.out" \
+            || { cat "$dir/log/lpadmin.out" >&2; exit 1; }
+    fi
+    wait_for 100 sh -c "lpstat -a $name | grep -q 'accepting requests'" \
+        || { echo "cups.sh: queue $name does not accept jobs" >&2; exit 1; }
+    cupsenable "$name"
     ;;
 stop) stop ;;
 *) usage ;;

@@ -10,6 +10,7 @@ bool DockPageSetUpPref = false;
 bool DockPrintDialogPref = false;
 bool NotifyAfterPrinting = true;
 std::optional<PrintedDocument> LastPrinted;
+bool PageHeader = false;
 
 void reset()
 {
@@ -18,6 +19,7 @@ void reset()
     ViewPageSetUp = ViewPrinterDialog = DockPageSetUpPref = DockPrintDialogPref = false;
     NotifyAfterPrinting = true;
     LastPrinted.reset();
+    PageHeader = false;
 }
 
 bool TextEquals(const QString &a, const QString &b)

@@ -22,6 +22,8 @@ struct PrintedDocument {
     QByteArray styl;
 };
 extern std::optional<PrintedDocument> LastPrinted;
+// Preference: every page carries a header with the program, the moment and its number.
+extern bool PageHeader;
 
 // Back to the values of a fresh start.
 void reset();

@@ -14,6 +14,9 @@ struct PrintRun {
     quint64 run = 0; // moves on at every start and end of a timer-driven print
     // Stamped and note prints whose handler runs.
     int scoped = 0;
+    // The next stamped or note print gives the user's clipboard back (as the tray and the
+    // command line start them; the palette's own buttons leave the copy on it).
+    bool giveClipboardBack = false;
 
     // The one check of whether a print is under way: a timer-driven one from its save to its
     // last step, a stamped or note one while its handler runs, or any print's dialog or message

@@ -70,6 +70,8 @@ private:
     void PrintWithNote(Flow flow);
     bool printing_ = false;
     bool bringingForward_ = false;
+    // Opened from the tray or the command line: the print gives the user's clipboard back.
+    bool giveClipboardBack_ = false;
     // The palette's fields that the print with note fills.
     PaletteFields palette_;
 };

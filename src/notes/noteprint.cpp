@@ -47,6 +47,7 @@ void AddNoteWindow::PrintWithNote(Flow flow)
             deleteLater();
     });
 
+    ClipboardAside aside(giveClipboardBack_ ? palette_.saveoldClipboardWASTEfield : nullptr);
     Clipboard &cb = clipboard();
     const QDateTime pressTime = CommandClock();
     std::unique_ptr<PageSetup> setup;
@@ -65,6 +66,7 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     cb.close();
+    aside.giveBack();
     if (flow == Flow::Dialogs)
         p.BringProcessFront();
     MergeStyleRuns(*palette.EditField1, *palette.EditField2);

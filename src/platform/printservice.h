@@ -2,6 +2,10 @@
 // draws a styled document block by block. Sizes are points.
 #pragma once
 
+#include "platform/printerchoice.h"
+
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,6 +31,13 @@ public:
     virtual JobReport end() { return {}; }
     // Ends the job without printing it: nothing is sent, or what was sent is cancelled.
     virtual void abort() {}
+    // A line of small grey text on the current page, its three parts at the left, in the
+    // middle and at the right of width points from (x, y).
+    virtual void drawHeader(int x, int y, int width, const QString &left, const QString &middle,
+                            const QString &right) = 0;
+    // The area the job draws on, in points, when it is a page the user chose in a dialog
+    // (now or before); invalid for the printer's own page.
+    virtual QSize chosenPage() { return {}; }
 };
 
 class PageSetup {
@@ -44,6 +55,16 @@ public:
     virtual void drawBlock(int x, int y, int height) = 0;
     // How much of the text is drawn, from 0 to 1; below 0 when the printer cannot tell.
     virtual double drawnFraction() { return -1; }
+    // Moves past the lines drawBlock would draw, drawing nothing: the pages are counted so.
+    virtual void skipBlock(int height) = 0;
+};
+
+// A printer the user can choose: its queue's name, what it is called, and whether it is the
+// system's default.
+struct PrinterEntry {
+    QString name;
+    QString description;
+    bool isDefault = false;
 };
 
 class PrintService {
@@ -77,12 +98,33 @@ public:
     // when it could, or when the user cancelled.
     const QString &whyNoPrinter() const { return whyNoPrinter_; }
 
+    // The printers there are now; asking may take a moment.
+    virtual QList<PrinterEntry> printers() = 0;
+    // The queue the user chose for Tapsel; empty for the system's default.
+    void setChosenPrinter(const QString &name) { chosenPrinter_ = name; }
+    const QString &chosenPrinter() const { return chosenPrinter_; }
+
+    // The dialogs offer what the user chose last, and the print without dialogs takes its
+    // paper, orientation and both-sides choice on the printer they were chosen for.
+    void setDialogChoices(const DialogChoices &choices) { choices_ = choices; }
+    const DialogChoices &dialogChoices() const { return choices_; }
+    // Told, with the choices, when the user accepts a dialog.
+    std::function<void(const DialogChoices &)> onDialogChoices;
+
 protected:
     void setWhyNoPrinter(const QString &why) { whyNoPrinter_ = why; }
+    void choose(const DialogChoices &choices)
+    {
+        choices_ = choices;
+        if (onDialogChoices)
+            onDialogChoices(choices);
+    }
 
 private:
+    DialogChoices choices_;
     QString jobName_ = QStringLiteral("Tapsel");
     QString whyNoPrinter_;
+    QString chosenPrinter_;
 };
 
 } // namespace platform

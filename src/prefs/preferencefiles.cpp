@@ -1,6 +1,7 @@
 #include "prefs/preferencefiles.h"
 
 #include "common/module1.h"
+#include "platform/printerchoice.h"
 #include "platform/services.h"
 #include "prefs/preferenceswindow.h"
 
@@ -168,6 +169,55 @@ void LoadPreferences()
     }
     Module1::DockPageSetUpPref = false;
     Module1::DockPrintDialogPref = false;
+    Prefs::LoadPrintOptions();
+}
+
+QString Prefs::ChosenPrinter()
+{
+    const QString path = platform::files().resolve(kPrinterFile);
+    const auto line = firstLine(path);
+    if (!line || line->isEmpty())
+        return {};
+    QString name = QString::fromUtf8(*line);
+    if (Module1::TextEquals(name, kSystemDefaultPrinter))
+        return {};
+    if (!platform::IsQueueName(name)) {
+        platform::log().DebugMessageMBS(
+            QStringLiteral("Tapsel ignores \"%1\": it names no printer.").arg(path));
+        return {};
+    }
+    return name;
+}
+
+bool Prefs::ChoosePrinter(const QString &queue)
+{
+    platform::print().setChosenPrinter(queue);
+    return WritePreferenceFile(kPrinterFile, queue.isEmpty() ? kSystemDefaultPrinter : queue);
+}
+
+bool Prefs::SetPageHeader(bool on)
+{
+    Module1::PageHeader = on;
+    return WritePreferenceFile(kPageHeaderFile, on ? kPageHeaderTrue : kPageHeaderFalse);
+}
+
+void Prefs::LoadPrintOptions()
+{
+    Module1::PageHeader = PreferenceFileIsTrue(kPageHeaderFile, kPageHeaderTrue);
+    if (!platform::services().print)
+        return;
+    platform::PrintService &print = platform::print();
+    print.setChosenPrinter(ChosenPrinter());
+    const auto line = firstLine(platform::files().resolve(kDialogChoicesFile));
+    print.setDialogChoices(line ? platform::DecodeDialogChoices(QString::fromUtf8(*line))
+                                : platform::DialogChoices());
+    print.onDialogChoices = [](const platform::DialogChoices &choices) {
+        WritePreferenceFile(kDialogChoicesFile, platform::EncodeDialogChoices(choices));
+        // Another printer chosen in the Print dialog is Tapsel's printer from now on.
+        const QString chosen = platform::print().chosenPrinter();
+        if (chosen != ChosenPrinter())
+            ChoosePrinter(chosen);
+    };
 }
 
 bool Prefs::WritePreferenceFile(const QString &colonPath, const QString &keyword)

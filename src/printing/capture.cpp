@@ -2,11 +2,65 @@
 
 #include "common/module1.h"
 #include "platform/services.h"
+#include "platform/wastefield.h"
 #include "printing/messages.h"
 #include "printing/printnotice.h"
 #include "printing/warningwindow.h"
 
 #include <QWidget>
+
+namespace {
+
+// Plain text under any of its names; the X text targets say the same as text/plain.
+bool isTextFormat(const QString &mime)
+{
+    static const QStringList xText{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
+                                   QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT")};
+    return mime.startsWith(QLatin1String(platform::kTextMime)) || xText.contains(mime);
+}
+
+} // namespace
+
+std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
+{
+    platform::Clipboard &cb = platform::clipboard();
+    // Anything besides plain text (a file list, a private type) is the user's data too.
+    bool otherData = false;
+    for (const QString &mime : cb.formats())
+        otherData = otherData || !isTextFormat(mime);
+    const bool worth =
+        (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture() || otherData;
+    if (!worth)
+        return std::nullopt;
+    field.setText(QString()); // one clipboard at a time, never joined
+    field.Paste();
+    cb.setText(QString());
+    cb.close();
+    return cb.changeCount();
+}
+
+void GiveUserClipboardBack(platform::WASTEfield &field, bool putBack)
+{
+    if (putBack) {
+        field.setSelStart(0);
+        field.setSelLength(int(field.Text().size()));
+        field.Copy();
+    }
+    field.setText(QString());
+}
+
+ClipboardAside::ClipboardAside(platform::WASTEfield *field) : field_(field)
+{
+    if (field_)
+        PutUserClipboardAside(*field_);
+}
+
+void ClipboardAside::giveBack()
+{
+    if (field_)
+        GiveUserClipboardBack(*field_);
+    field_ = nullptr;
+}
 
 bool PostCopyKeystroke(const std::function<bool()> &stillWanted)
 {

@@ -4,8 +4,33 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
+
+namespace platform {
+class WASTEfield;
+}
+
+// Puts the user's clipboard (every format on it) aside in field and empties the clipboard;
+// the clipboard's change count after that, or nothing when it held nothing worth keeping.
+std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field);
+// Puts the clipboard kept in field back when putBack says so; the field is empty afterwards.
+void GiveUserClipboardBack(platform::WASTEfield &field, bool putBack = true);
+
+// The user's clipboard aside for a scope (when a field is given), back at its end or at
+// giveBack(), whichever comes first.
+class ClipboardAside {
+public:
+    explicit ClipboardAside(platform::WASTEfield *field);
+    ~ClipboardAside() { giveBack(); }
+    ClipboardAside(const ClipboardAside &) = delete;
+    ClipboardAside &operator=(const ClipboardAside &) = delete;
+    void giveBack();
+
+private:
+    platform::WASTEfield *field_;
+};
 
 // Command down, "C" (key code 8) down and up, Command up, to the front application.
 // Posting Command may wait for the user to let go of the hot key; stillWanted, when given,

@@ -34,7 +34,7 @@ void PrintCommands::PrintThroughPrintDialog(platform::StyledTextField &field)
         NotifyNoPrinter();
         return;
     }
-    PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
+    PrintOnPage(field, *context);
 }
 
 void PrintCommands::PrintMultipleCopiesNoStampTimer2_Action()

@@ -3,9 +3,25 @@
 #include "common/module1.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
+#include "printing/pageheader.h"
 #include "printing/printnotice.h"
 
+#include <QSize>
 #include <QTextDocument>
+
+namespace {
+
+// The block area of the page the job prints on: a page the user chose is measured as Page
+// Setup's is; else the fixed page.
+QSize pageArea(platform::PageContext &context)
+{
+    const QSize page = context.chosenPage();
+    if (page.isValid())
+        return {page.width() - 36, page.height() - 36};
+    return {kFixedPageWidth, kFixedPageHeight};
+}
+
+} // namespace
 
 QString JobName(const QString &frontApp)
 {
@@ -25,10 +41,12 @@ void PrintPages(platform::StyledTextField &field, platform::PageContext &context
 int DrawPages(const QTextDocument &document, platform::PageContext &context, int w, int h,
               const std::function<bool(int, double)> &afterPage)
 {
+    const PageHeader header(document, context, w - 48, h - 48);
     auto printer = platform::print().styledTextPrinter(document, context, w - 48);
     int pages = 0;
     while (!printer->endOfText()) {
-        printer->drawBlock(36, 36, h - 48);
+        header.draw(context, 36, 36, w - 48, pages + 1);
+        printer->drawBlock(36, header.top(36), header.height(h - 48));
         ++pages;
         if (!printer->endOfText())
             context.newPage();
@@ -73,14 +91,21 @@ void PrintDirect(platform::StyledTextField &field)
         NotifyNoPrinter();
         return;
     }
-    PrintPages(field, *context, kFixedPageWidth, kFixedPageHeight);
+    PrintOnPage(field, *context);
+}
+
+void PrintOnPage(platform::StyledTextField &field, platform::PageContext &context)
+{
+    const QSize area = pageArea(context);
+    PrintPages(field, context, area.width(), area.height());
 }
 
 void PreviewDirect(platform::StyledTextField &field)
 {
     platform::print().setJobName(JobName(Module1::FrontMostApp));
     const bool print = platform::print().previewDialog([&field](platform::PageContext &c) {
-        return DrawPages(*field.document(), c, kFixedPageWidth, kFixedPageHeight, {});
+        const QSize area = pageArea(c);
+        return DrawPages(*field.document(), c, area.width(), area.height(), {});
     });
     if (print)
         PrintDirect(field);
@@ -90,20 +115,17 @@ void PreviewDirect(platform::StyledTextField &field)
 
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup)
 {
-    int w = kFixedPageWidth;
-    int h = kFixedPageHeight;
-    std::unique_ptr<platform::PageContext> context;
     platform::print().setJobName(JobName(Module1::FrontMostApp));
     if (platform::print().pageSetupDialog(setup)) {
-        w = setup.pageWidth() - 36;
-        h = setup.pageHeight() - 36;
-        context = platform::print().printDialog(&setup);
+        const int w = setup.pageWidth() - 36;
+        const int h = setup.pageHeight() - 36;
+        if (auto context = platform::print().printDialog(&setup))
+            PrintPages(field, *context, w, h);
+        else
+            NotifyNoPrinter();
+    } else if (auto context = platform::print().printDialog(nullptr)) {
+        PrintOnPage(field, *context);
     } else {
-        context = platform::print().printDialog(nullptr);
-    }
-    if (!context) {
         NotifyNoPrinter();
-        return;
     }
-    PrintPages(field, *context, w, h);
 }

@@ -30,6 +30,8 @@ int DrawPages(const QTextDocument &document, platform::PageContext &context, int
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h);
 bool PrintPages(const QTextDocument &document, platform::PageContext &context, int w, int h);
 void PrintDirect(platform::StyledTextField &field);
+// The page loop on the page the user chose in a dialog, now or before; else on the fixed page.
+void PrintOnPage(platform::StyledTextField &field, platform::PageContext &context);
 void PrintThroughDialogs(platform::StyledTextField &field, platform::PageSetup &setup);
 // The pages PrintDirect would print, in a preview window; printed as PrintDirect prints them
 // when the user chooses Print there, and not at all when the window is closed.

@@ -19,34 +19,10 @@
 
 using namespace platform;
 
-namespace {
-
-// Plain text under any of its names; the X text targets say the same as text/plain.
-bool isTextFormat(const QString &mime)
-{
-    static const QStringList xText{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
-                                   QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT")};
-    return mime.startsWith(QLatin1String(kTextMime)) || xText.contains(mime);
-}
-
-} // namespace
-
 void PrintCommands::SaveUserClipboard()
 {
-    Clipboard &cb = clipboard();
-    // Anything besides plain text (a file list, a private type) is the user's data too.
-    bool otherData = false;
-    for (const QString &mime : cb.formats())
-        otherData = otherData || !isTextFormat(mime);
-    const bool worth =
-        (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture() || otherData;
-    if (worth) {
-        saveoldClipboardWASTEfield->setText(QString()); // one clipboard at a time, never joined
-        saveoldClipboardWASTEfield->Paste();
-        cb.setText(QString());
-        cb.close();
-        ourClipboard_ = cb.changeCount();
-    }
+    if (const auto count = PutUserClipboardAside(*saveoldClipboardWASTEfield))
+        ourClipboard_ = count;
 }
 
 void PrintCommands::RestoreSavedClipboard()
@@ -55,12 +31,7 @@ void PrintCommands::RestoreSavedClipboard()
     // something meanwhile): that newer clipboard stays.
     const bool newer = ourClipboard_ && clipboard().changeCount() != *ourClipboard_;
     ourClipboard_.reset();
-    if (!newer) {
-        saveoldClipboardWASTEfield->setSelStart(0);
-        saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
-        saveoldClipboardWASTEfield->Copy();
-    }
-    saveoldClipboardWASTEfield->setText(QString());
+    GiveUserClipboardBack(*saveoldClipboardWASTEfield, !newer);
 }
 
 bool PrintCommands::BeginNoStampRun()

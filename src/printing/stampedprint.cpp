@@ -13,6 +13,7 @@
 #include "printing/warningwindow.h"
 
 #include <memory>
+#include <utility>
 
 using namespace platform;
 
@@ -22,9 +23,11 @@ enum class Copies { One, Multiple };
 
 void PrintStamped(const PaletteFields &palette, Copies copies)
 {
+    const bool giveBack = std::exchange(palette.printRun->giveClipboardBack, false);
     if (palette.printRun->ignored())
         return;
     const PrintScope underWay(*palette.printRun); // through the counted wait and the dialogs
+    ClipboardAside aside(giveBack ? palette.saveoldClipboardWASTEfield : nullptr);
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
     std::unique_ptr<PageSetup> setup;
@@ -40,6 +43,7 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
     palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
     palette.EditField2->setText(StampText(commandTime));
     cb.close();
+    aside.giveBack();
     if (copies == Copies::Multiple)
         p.BringProcessFront();
     MergeStyleRuns(*palette.EditField1, *palette.EditField2);

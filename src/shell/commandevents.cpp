@@ -3,6 +3,7 @@
 #include "common/module1.h"
 #include "common/util.h"
 #include "prefs/notifypreference.h"
+#include "prefs/preferencefiles.h"
 #include "prefs/preferenceswindow.h"
 #include "shell/commandline.h"
 #include "shell/tapsel.h"
@@ -19,7 +20,8 @@ bool isPrint(const QString &id)
 {
     return id == QLatin1String(kPrintEvent) || id == QLatin1String(kPrintPageSetupEvent) ||
            id == QLatin1String(kPrintDialogEvent) || id == QLatin1String(kPreviewEvent) ||
-           id == QLatin1String(kPrintAgainEvent);
+           id == QLatin1String(kPrintAgainEvent) || id == QLatin1String(kPrintStampEvent) ||
+           id == QLatin1String(kPrintNoteEvent);
 }
 
 } // namespace
@@ -52,6 +54,19 @@ bool Perform(const QString &eventID)
         else
             Module1::DockPrintDialogPref = true;
         Tapsel::instance().PMPrintMultpleCopiesNoStamp->click();
+        return true;
+    }
+    if (eventID == QLatin1String(kPrintStampEvent) || eventID == QLatin1String(kPrintNoteEvent)) {
+        if (palettePrintRun().ignored())
+            return true;
+        Tapsel &palette = Tapsel::instance();
+        palette.PrintKeepingClipboard(eventID == QLatin1String(kPrintStampEvent)
+                                          ? palette.PMPrintOneCopy
+                                          : palette.PrintOneCopyWNote);
+        return true;
+    }
+    if (eventID == QLatin1String(kPrintOptionsEvent)) {
+        Prefs::LoadPrintOptions();
         return true;
     }
     if (eventID == QLatin1String(kPreviewEvent) || eventID == QLatin1String(kPrintAgainEvent)) {

@@ -30,6 +30,11 @@ const Command kCommands[] = {
     {"print-again", kPrintAgainEvent,
      "Print the last printed selection again, without copying anything."},
     {"preferences", kPreferencesEvent, "Open the Preferences window."},
+    {"print-stamp", kPrintStampEvent,
+     "Print the front program's selection followed by the date and time."},
+    {"print-note", kPrintNoteEvent,
+     "Open the note window: \"Add Note\" prints the front program's selection followed by "
+     "the note, the date and the time."},
     {"quit", kQuitEvent, "Quit the running Tapsel."},
 };
 
@@ -107,6 +112,18 @@ Request Read(const QStringList &arguments)
         QStringLiteral("Show a desktop notification after every print (on) or not (off)."),
         QStringLiteral("on|off"));
     parser.addOption(notify);
+    const QCommandLineOption printer(
+        QStringLiteral("printer"),
+        QStringLiteral("Print on the CUPS queue NAME from now on, or again where lp would "
+                       "(default). LPDEST and PRINTER, when set, still come first."),
+        QStringLiteral("NAME|default"));
+    parser.addOption(printer);
+    const QCommandLineOption pageHeader(
+        QStringLiteral("page-header"),
+        QStringLiteral("Print a header with the program, the date and time and \"page N of "
+                       "M\" above the text of every page (on), or none (off)."),
+        QStringLiteral("on|off"));
+    parser.addOption(pageHeader);
     for (const char *name : kQtValueOptions) {
         QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -142,16 +159,32 @@ Request Read(const QStringList &arguments)
             given.append(QStringLiteral("--") + commands[i].names().first());
             r.event = QString::fromLatin1(kCommands[i].event);
         }
-    if (parser.isSet(autostart)) {
-        given.append(QStringLiteral("--autostart"));
-        const QString value = parser.value(autostart).toLower();
-        if (value == QLatin1String("on"))
-            r.autostart = Request::Autostart::On;
-        else if (value == QLatin1String("off"))
-            r.autostart = Request::Autostart::Off;
-        else
-            return usageError(arguments, QStringLiteral("--autostart takes on or off, not \"%1\"")
-                                             .arg(parser.value(autostart)));
+    // An option of on|off: true for on. Anything else is remembered as the usage error.
+    QString wrongValue;
+    const auto onOff = [&](const QCommandLineOption &option) {
+        const QString name = option.names().first();
+        given.append(QStringLiteral("--") + name);
+        const QString value = parser.value(option).toLower();
+        if (value != QLatin1String("on") && value != QLatin1String("off") && wrongValue.isEmpty())
+            wrongValue =
+                QStringLiteral("--%1 takes on or off, not \"%2\"").arg(name, parser.value(option));
+        return value == QLatin1String("on");
+    };
+    if (parser.isSet(autostart))
+        r.autostart = onOff(autostart) ? Request::Autostart::On : Request::Autostart::Off;
+    if (parser.isSet(pageHeader))
+        r.pageHeader = onOff(pageHeader) ? Request::PageHeader::On : Request::PageHeader::Off;
+    if (!wrongValue.isEmpty())
+        return usageError(arguments, wrongValue);
+    if (parser.isSet(printer)) {
+        given.append(QStringLiteral("--printer"));
+        r.setPrinter = true;
+        r.printer = parser.value(printer);
+        if (r.printer.isEmpty())
+            return usageError(arguments, QStringLiteral("--printer takes a printer's name or "
+                                                        "default"));
+        if (r.printer == QLatin1String("default"))
+            r.printer.clear();
     }
     if (parser.isSet(notify)) {
         given.append(QStringLiteral("--notify"));

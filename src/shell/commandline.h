@@ -17,6 +17,10 @@ inline const char *const kPreviewEvent = "prev";
 inline const char *const kPrintAgainEvent = "pagn";
 inline const char *const kNotifyOnEvent = "nton";
 inline const char *const kNotifyOffEvent = "ntof";
+inline const char *const kPrintStampEvent = "prst";
+inline const char *const kPrintNoteEvent = "prno";
+// The printer or page-header preference changed on file: read them again.
+inline const char *const kPrintOptionsEvent = "popt";
 
 // Exit statuses: a command line Tapsel does not understand, and a command that failed.
 inline constexpr int kUsageStatus = 2;
@@ -35,6 +39,12 @@ struct Request {
     // --autostart on|off.
     enum class Autostart { Unchanged, On, Off };
     Autostart autostart = Autostart::Unchanged;
+    // --printer NAME|default: the queue's name, or empty for the system's default.
+    bool setPrinter = false;
+    QString printer;
+    // --page-header on|off.
+    enum class PageHeader { Unchanged, On, Off };
+    PageHeader pageHeader = PageHeader::Unchanged;
 };
 
 // Reads a command line (the program's name first). The Qt options a desktop may pass on

@@ -65,6 +65,8 @@ Tapsel::Tapsel() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint)
         if (palette)
             palette->commands_->PrintAgain();
     };
+    link.printStamped = [this] { PrintKeepingClipboard(PMPrintOneCopy); };
+    link.printWithNote = [this] { PrintKeepingClipboard(PrintOneCopyWNote); };
     link.FileQuit = FileQuit();
     SetPaletteLink(link);
     Open();
@@ -226,6 +228,12 @@ QAction *Tapsel::AboutTapsel() const { return Menu::instance().AboutTapsel; }
 // The handlers live with the code they run; the window hands them its fields.
 void Tapsel::SaveUserClipboard() { commands_->SaveUserClipboard(); }
 void Tapsel::RestoreSavedClipboard() { commands_->RestoreSavedClipboard(); }
+void Tapsel::PrintKeepingClipboard(QPushButton *button)
+{
+    printRun_.giveClipboardBack = true;
+    button->click();
+    printRun_.giveClipboardBack = false; // a print that was refused leaves it for no other
+}
 void Tapsel::AbandonPrint() { commands_->AbandonPrint(); }
 void Tapsel::PMPrintOneCopyNoStamp_Action() { commands_->PMPrintOneCopyNoStamp_Action(); }
 void Tapsel::PrintNoStampTimer1_Action() { commands_->PrintNoStampTimer1_Action(); }

@@ -71,6 +71,8 @@ public:
 
     // The palette's one print at a time.
     const PrintRun &printRun() const { return printRun_; }
+    // Pushes a stamped or note button for a print that gives the user's clipboard back.
+    void PrintKeepingClipboard(QPushButton *button);
     // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
     void AbandonPrint();
 

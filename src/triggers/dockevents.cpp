@@ -24,6 +24,8 @@ const DockItem kDockItems[] = {
     {"Go to Orlenby Website", "Tes4"},
     {"Preview Your Selection", "Prev"},
     {"Print Again", "Agin"},
+    {"Print with Date Stamp", "Tes5"},
+    {"Print with Date and Note", "Tes6"},
 };
 
 QString hex(quint32 value) { return QString::number(value, 16).toUpper(); }
@@ -39,21 +41,30 @@ QString printable(quint32 code)
     return text;
 }
 
+// The stamped print or the note window, unless a print is still under way.
+bool startPrint(std::function<void()> PaletteLink::*print)
+{
+    const std::function<void()> &start = paletteLink().*print;
+    if (palettePrintRun().ignored() || !start)
+        return false;
+    start();
+    return true;
+}
+
 // Sets the Dock's one-shot choice (if any) and pushes a print button, unless a print is
 // still under way; false when nothing started.
 bool startPrint(QPointer<QPushButton> PaletteLink::*button, bool *dockChoice = nullptr)
 {
     if (palettePrintRun().ignored()) {
         return false;
+        QPushButton *target = paletteLink().*button;
+        if (!target)
+            return false;
+        if (dockChoice)
+            *dockChoice = true;
+        target->click();
+        return true;
     }
-    QPushButton *target = paletteLink().*button;
-    if (!target)
-        return false;
-    if (dockChoice)
-        *dockChoice = true;
-    target->click();
-    return true;
-}
 
 } // namespace
 
@@ -116,5 +127,9 @@ bool MyCarbonApplicationEventsMBS::ProcessCommand(int first, quint32 code, quint
             command();
         return bool(command);
     }
+    if (is("Tes5"))
+        return startPrint(&PaletteLink::printStamped);
+    if (is("Tes6"))
+        return startPrint(&PaletteLink::printWithNote);
     return false;
 }

@@ -19,6 +19,10 @@ struct PaletteLink {
     // printed document printed again.
     std::function<void()> previewSelection;
     std::function<void()> printAgain;
+    // The stamped print, and the note window for the print with note, both giving the user's
+    // clipboard back.
+    std::function<void()> printStamped;
+    std::function<void()> printWithNote;
     // The menu bar's Quit.
     QPointer<QAction> FileQuit;
 };

@@ -4,13 +4,21 @@
 // With --stay it prints "idle" then and keeps running (holding what it put on the
 // clipboard) until it is terminated.
 // With --show-preferences the Preferences window is shown first, as its menu item shows it.
-//   tapsel_driver [--load-preferences] [--show-preferences] [--stay] [--timeout SECONDS] BUTTON...
+// With --set NAME=VALUE, a spin box called NAME in a dialog that comes up takes VALUE, and a
+// button called NAME is clicked, once per dialog: the user's hands in Qt's own dialogs, whose
+// controls have no keys of their own. The script still accepts the dialog.
+//   tapsel_driver [--load-preferences] [--show-preferences] [--stay] [--timeout SECONDS]
+//                 [--set NAME=VALUE]... BUTTON...
 #include "common/module1.h"
 #include "linux/desktop/linuxplatform.h"
 #include "shell/tapsel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <cstdio>
 
@@ -33,6 +41,33 @@ bool busy(Tapsel &palette)
     return false;
 }
 
+// Sets what --set names in the dialogs now shown; each control once.
+void setInDialogs(const QList<QPair<QString, QString>> &settings, QList<QPointer<QObject>> &done)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !qobject_cast<QDialog *>(w))
+            continue;
+        for (const auto &[name, value] : settings) {
+            for (QObject *control : w->findChildren<QObject *>(name)) {
+                if (done.contains(control))
+                    continue;
+                if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+                    spin->setValue(value.toInt());
+                } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+                    if (!button->isVisible())
+                        continue; // on a page of the dialog not built yet
+                    button->click();
+                } else {
+                    continue;
+                }
+                done.append(control);
+                std::printf("set %s=%s\n", qPrintable(name), qPrintable(value));
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -47,6 +82,8 @@ int main(int argc, char **argv)
     bool showPreferences = false;
     bool stay = false;
     int timeoutSeconds = 120;
+    QList<QPair<QString, QString>> settings;
+    QList<QPointer<QObject>> done;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--load-preferences"))
@@ -57,7 +94,10 @@ int main(int argc, char **argv)
             stay = true;
         else if (args[i] == QLatin1String("--timeout") && i + 1 < args.size())
             timeoutSeconds = args[++i].toInt();
-        else
+        else if (args[i] == QLatin1String("--set") && i + 1 < args.size()) {
+            const QString setting = args[++i];
+            settings.append({setting.section(QChar('='), 0, 0), setting.section(QChar('='), 1)});
+        } else
             buttons.append(args[i]);
     }
 
@@ -91,6 +131,7 @@ int main(int argc, char **argv)
     int idleChecks = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        setInDialogs(settings, done);
         idleChecks = busy(palette) ? 0 : idleChecks + 1;
         if (idleChecks < 3)
             return;

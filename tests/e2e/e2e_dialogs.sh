@@ -31,20 +31,10 @@ make_user_clipboard green
 run_driver() { start_driver --stay --timeout 120 "$@"; } # in the background
 trap 'stop_driver; stop_mousepad; kill ${CLIPBOARD_OWNER_PID:-0} 2>/dev/null || true; restore_prefs' EXIT
 
-# Waits for a visible window of the driver titled exactly $1; prints its id.
-dialog() {
-    local title=$1 id
-    for _ in $(seq 450); do
-        id=$(xdotool search --onlyvisible --pid "$DRIVER_PID" --name "^$title\$" 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 # Answers a dialog with a key, once it has the keyboard.
 answer() { # title key
     local id
-    id=$(dialog "$1") || e2e_fail "no $1 dialog came up"
+    id=$(driver_dialog "$1") || e2e_fail "no $1 dialog came up"
     sleep 0.5
     # A key that came before the dialog could take it (a cold Print dialog loads CUPS, PPDs and
     # fonts first) is lost: while the same window is still up, it is pressed again.
@@ -115,7 +105,7 @@ e2e_log "Print dialog alone: printed"
 # 4. The Preferences window: a click on the page-setup box, closed, writes both files.
 rm -rf "$prefs"
 run_driver --show-preferences
-window=$(dialog "Tapsel Preferences") || e2e_fail "the Preferences window did not come up"
+window=$(driver_dialog "Tapsel Preferences") || e2e_fail "the Preferences window did not come up"
 sleep 0.5
 screenshot "$tmp/preferences.png"
 eval "$(xdotool getwindowgeometry --shell "$window")"

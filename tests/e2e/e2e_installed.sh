@@ -114,9 +114,11 @@ choose_start_at_login() {
     "$tapsel" || e2e_fail "a second launch exited with $?"
     log_grows 'Create Dock Tile Menu' "$menus" || e2e_fail "the menu did not open"
     sleep 0.5
-    # The seven items (Print Again enabled after the print), About, Preferences, then Start
-    # at Login.
-    xdotool key Down Down Down Down Down Down Down Down Down Down
+    # Tapsel's nine items (Print Again enabled after the print), About, Preferences, then
+    # Options, which opens on "Printer"; "Start at Login" follows it.
+    xdotool key Down Down Down Down Down Down Down Down Down Down Down Down Right
+    sleep 0.5
+    xdotool key Down
     sleep 0.3
     [ -n "${1:-}" ] && screenshot "$1"
     xdotool key Return

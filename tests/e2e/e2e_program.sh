@@ -4,7 +4,7 @@
 #  - Ctrl+Alt+P prints mousepad's selection at once and gives the user's clipboard back;
 #    with no tray host there is one line saying so, the hot key works all the same, and a
 #    second launch opens Tapsel's menu at the pointer instead.
-#  - A tray host (trayer, when installed) shows the icon; its menu offers the seven items and
+#  - A tray host (trayer, when installed) shows the icon; its menu offers Tapsel's items and
 #    the application-menu items, "Print Your Selection" prints, "About Tapsel..." shows the
 #    About window (screenshots of both in the test's folder).
 #  - With "PageSetUpTrue" the hot key brings up Page Setup, then Print, then prints.
@@ -95,20 +95,7 @@ check_clipboard "${formats[@]}"
 e2e_log "hot key: printed the selection, clipboard back, no tray"
 
 # --- the tray
-if command -v trayer >/dev/null; then
-    width=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
-    trayer --edge top --align right --widthtype pixel --width 32 --height 32 \
-        --transparent false --tint 0x333333 >"$tmp/trayer.log" 2>&1 &
-    TRAYER_PID=$!
-    sleep 2 # the icon docks once the tray has announced itself
-    open_tray_menu() {
-        local before
-        before=$(logged_count "Create Dock Tile Menu")
-        xdotool mousemove $((width - 16)) 16 click 3
-        e2e_wait 50 sh -c "[ \$(sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -cx 'Create Dock Tile Menu') -gt $before ]" \
-            || e2e_fail "the tray menu did not open"
-        sleep 0.5
-    }
+if start_tray; then
     open_tray_menu
     screenshot "$tmp/tray-menu.png"
     xdotool key Escape
@@ -126,10 +113,10 @@ if command -v trayer >/dev/null; then
         || e2e_fail "the command was not logged"
     e2e_log "tray: Print Your Selection printed"
 
-    # "About Tapsel...": below the seven items (Print Again enabled after the print) and the
-    # separator.
+    # "About Tapsel...": below Tapsel's nine items (Print Again enabled after the print) and
+    # the separator.
     open_tray_menu
-    xdotool key Down Down Down Down Down Down Down Down Return
+    xdotool key Down Down Down Down Down Down Down Down Down Down Return
     e2e_wait 50 xdotool search --onlyvisible --name '^About Tapsel 2.0$' || e2e_fail "no About window"
     sleep 0.5
     screenshot "$tmp/about.png"

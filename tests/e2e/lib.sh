@@ -30,6 +30,38 @@ stop_tapsel() {
     fi
 }
 
+# A tray host (trayer) in the screen's top right corner, for the Tapsel of start_tapsel; false
+# where none is installed. Sets TRAYER_PID.
+start_tray() {
+    command -v trayer >/dev/null || return 1
+    trayer --edge top --align right --widthtype pixel --width 32 --height 32 \
+        --transparent false --tint 0x333333 >"$TAPSEL_E2E_TMP/trayer.log" 2>&1 &
+    TRAYER_PID=$!
+    sleep 2 # the icon docks once the tray has announced itself
+}
+
+# Right-clicks the icon in start_tray's tray and waits until Tapsel has built its menu.
+open_tray_menu() {
+    local width built before
+    width=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1] }')
+    built="grep -c 'Tapsel\[[0-9]*\]: Create Dock Tile Menu\$' '$TAPSEL_E2E_TMP/tapsel.log'"
+    before=$(sh -c "$built" || true)
+    xdotool mousemove $((width - 16)) 16 click 3
+    e2e_wait 50 sh -c "[ \$($built) -gt $before ]" || e2e_fail "the tray menu did not open"
+    sleep 0.5
+}
+
+# Waits for a visible window of the driver (DRIVER_PID) titled exactly TITLE; prints its id.
+driver_dialog() { # TITLE
+    local id
+    for _ in $(seq 450); do
+        id=$(xdotool search --onlyvisible --pid "$DRIVER_PID" --name "^$1\$" 2>/dev/null | head -n 1) || true
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 # Ends a process: asked first, then, after up to TENTHS tenths of a second, killed.
 stop_pid() { # PID TENTHS
     [ -n "$1" ] || return 0

@@ -248,6 +248,12 @@ public:
         print.jobs[job].pages.append(QList<FakePrint::Block>());
         print.journal.append(QStringLiteral("print:newPage"));
     }
+    void drawHeader(int, int y, int, const QString &left, const QString &middle,
+                    const QString &right) override
+    {
+        print.jobs[job].headers.append({y, left, middle, right});
+    }
+    QSize chosenPage() override { return print.chosenPage; }
     FakePrint &print;
     int job;
 };
@@ -271,14 +277,20 @@ public:
     double drawnFraction() override { return lines.isEmpty() ? 1 : double(next) / lines.size(); }
     void drawBlock(int x, int y, int height) override
     {
+        const QStringList drawn = take(height);
+        print.jobs[job].pages.back().append({x, y, height, drawn.join(QChar('\r'))});
+        print.journal.append(QStringLiteral("print:block"));
+    }
+    void skipBlock(int height) override { take(height); }
+    QStringList take(int height)
+    {
         QStringList drawn;
         int used = 0;
         while (next < lines.size() && (drawn.isEmpty() || used + print.lineHeight <= height)) {
             drawn.append(lines[next++]);
             used += print.lineHeight;
         }
-        print.jobs[job].pages.back().append({x, y, height, drawn.join(QChar('\r'))});
-        print.journal.append(QStringLiteral("print:block"));
+        return drawn;
     }
     FakePrint &print;
     int job;

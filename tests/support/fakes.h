@@ -129,6 +129,11 @@ public:
         bool preview = false; // drawn in the preview window, not printed
         QString name;         // in the print queue
         QList<QList<Block>> pages{{}};
+        struct Header {
+            int y;
+            QString left, middle, right;
+        };
+        QList<Header> headers; // in the order drawn, one per page
     };
     explicit FakePrint(Journal &j) : journal(j) {}
 
@@ -141,6 +146,7 @@ public:
                                                                    int columnWidth) override;
     // Draws the pages into a job marked preview; answers acceptPreview.
     bool previewDialog(const std::function<int(platform::PageContext &)> &draw) override;
+    QList<platform::PrinterEntry> printers() override { return printerList; }
 
     // The text of every block of a job, joined.
     QString printedText(int job = -1) const;
@@ -160,6 +166,8 @@ public:
     int pageSetupDialogs = 0;
     int printDialogs = 0;
     int lineHeight = 20; // points per line in the fake layout
+    QList<platform::PrinterEntry> printerList;
+    QSize chosenPage; // what every job's context says the user chose; none when invalid
     // Runs while a dialog ("pageSetup" or "print") is up.
     std::function<void(const QString &)> onDialog;
     QList<Job> jobs;

@@ -11,6 +11,9 @@ class QPrinter;
 
 namespace platform::cups {
 
+// The page header's face, in points.
+inline constexpr qreal kHeaderFontPoints = 8;
+
 // A print job on a printer. Its painter begins with the first drawing, so a job with nothing
 // drawn sends nothing; destroying the context ends the job.
 class QtPageContext : public PageContext {
@@ -20,6 +23,11 @@ public:
     void newPage() override;
     JobReport end() override;
     void abort() override;
+    void drawHeader(int x, int y, int width, const QString &left, const QString &middle,
+                    const QString &right) override;
+    QSize chosenPage() override;
+    // The page is the one the user chose in a dialog.
+    void setPageChosen(bool chosen) { pageChosen_ = chosen; }
     QPrinter &printer() { return *printer_; }
     // nullptr when the job cannot start.
     QPainter *painter();
@@ -28,6 +36,7 @@ private:
     std::shared_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     bool failed_ = false;
+    bool pageChosen_ = false;
 };
 
 // The styled-text printer lays its copy of the document out this many characters at a time,
