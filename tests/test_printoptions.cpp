@@ -354,7 +354,7 @@ TEST_F(PrintOptions, StampedAndNotePrintsStartedSoGiveTheClipboardBack)
             } else if (way == Way::TrayStamp) {
                 MainWindow::instance();
                 fx().dock.open();
-                EXPECT_TRUE(fx().dock.choose(6)); // "Print with Date Stamp"
+                EXPECT_TRUE(fx().dock.choose(8)); // "Print with Date Stamp"
             } else {
                 palette.PrintKeepingClipboard(palette.PrintOneCopyWNote);
                 AddNoteWindow &w = AddNoteWindow::instance();

@@ -55,16 +55,16 @@ bool startPrint(std::function<void()> PaletteLink::*print)
 // still under way; false when nothing started.
 bool startPrint(QPointer<QPushButton> PaletteLink::*button, bool *dockChoice = nullptr)
 {
-    if (palettePrintRun().ignored()) {
+    if (palettePrintRun().ignored())
         return false;
-        QPushButton *target = paletteLink().*button;
-        if (!target)
-            return false;
-        if (dockChoice)
-            *dockChoice = true;
-        target->click();
-        return true;
-    }
+    QPushButton *target = paletteLink().*button;
+    if (!target)
+        return false;
+    if (dockChoice)
+        *dockChoice = true;
+    target->click();
+    return true;
+}
 
 } // namespace
 

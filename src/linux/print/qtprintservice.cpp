@@ -129,1098 +129,1093 @@ void QtPageContext::abort()
     painter_->end();
     if (!lastCupsAnswer().refused)
         cancelJob(printer_->printerName(), newestJob(printer_->printerName(), printer_->docName()));
-    QSize QtPageContext::chosenPage()
-    {
-        if (!pageChosen_)
-            return {};
-        return printer_->pageLayout().paintRect(QPageLayout::Point).size().toSize();
-    }
+}
 
-    void QtPageContext::drawHeader(int x, int y, int width, const QString &left,
-                                   const QString &middle, const QString &right)
-    {
-        QPainter *p = painter();
-        if (!p)
-            return;
-        const qreal sx = printer_->logicalDpiX() / 72.0;
-        const qreal sy = printer_->logicalDpiY() / 72.0;
-        QFont font(QStringLiteral("Sans Serif"));
-        font.setPointSizeF(kHeaderFontPoints);
-        p->save();
-        p->setFont(font);
-        p->setPen(QColor(110, 110, 110));
-        const QRectF area(x * sx, y * sy, width * sx, kHeaderFontPoints * 2 * sy);
-        const int flags = Qt::AlignTop | Qt::TextSingleLine;
-        p->drawText(area, flags | Qt::AlignLeft, left);
-        p->drawText(area, flags | Qt::AlignHCenter, middle);
-        p->drawText(area, flags | Qt::AlignRight, right);
-        p->restore();
-    }
+QSize QtPageContext::chosenPage()
+{
+    if (!pageChosen_)
+        return {};
+    return printer_->pageLayout().paintRect(QPageLayout::Point).size().toSize();
+}
 
-    // ---------------------------------------------------------------------------------------------
-    // The styled-text printer
+void QtPageContext::drawHeader(int x, int y, int width, const QString &left, const QString &middle,
+                               const QString &right)
+{
+    QPainter *p = painter();
+    if (!p)
+        return;
+    const qreal sx = printer_->logicalDpiX() / 72.0;
+    const qreal sy = printer_->logicalDpiY() / 72.0;
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setPointSizeF(kHeaderFontPoints);
+    p->save();
+    p->setFont(font);
+    p->setPen(QColor(110, 110, 110));
+    const QRectF area(x * sx, y * sy, width * sx, kHeaderFontPoints * 2 * sy);
+    const int flags = Qt::AlignTop | Qt::TextSingleLine;
+    p->drawText(area, flags | Qt::AlignLeft, left);
+    p->drawText(area, flags | Qt::AlignHCenter, middle);
+    p->drawText(area, flags | Qt::AlignRight, right);
+    p->restore();
+}
 
-    namespace {
+// ---------------------------------------------------------------------------------------------
+// The styled-text printer
 
-    // Qt's document layout stalls once one layout grows near 2^23 device pixels tall (its
-    // fixed-point coordinates end at 2^25). A window of text is cut before the layout it could
-    // need, counted as if every character took a line of its own, would pass half of that.
-    constexpr qreal kWindowHeightPx = 1 << 22;
-    // A line is at most this many times its font's size tall, fallback fonts included.
-    constexpr qreal kLineHeightBound = 2.0;
+namespace {
 
-    // Colour glyphs become pictures no taller than this; the printer scales them to the text.
-    constexpr int kLargestGlyphPicturePx = 256;
+// Qt's document layout stalls once one layout grows near 2^23 device pixels tall (its
+// fixed-point coordinates end at 2^25). A window of text is cut before the layout it could
+// need, counted as if every character took a line of its own, would pass half of that.
+constexpr qreal kWindowHeightPx = 1 << 22;
+// A line is at most this many times its font's size tall, fallback fonts included.
+constexpr qreal kLineHeightBound = 2.0;
 
-    // Colour bitmaps (asked by their index, CBLC, which is small), colour layers, or Apple's
-    // colour bitmaps.
-    bool hasColourTables(const QRawFont &font)
-    {
-        for (const char *table : {"CBLC", "COLR", "sbix"})
-            if (!font.fontTable(table).isEmpty())
-                return true;
-        return false;
-    }
+// Colour glyphs become pictures no taller than this; the printer scales them to the text.
+constexpr int kLargestGlyphPicturePx = 256;
 
-    // The installed font that draws emoji in colour, or an empty family.
-    const QString &colourEmojiFamily()
-    {
-        static const QString family = [] {
-            for (const QString &name :
-                 {QStringLiteral("emoji"), QStringLiteral("Noto Color Emoji")}) {
-                QString found = QFontInfo(QFont(name)).family();
-                if (hasColourTables(QRawFont::fromFont(QFont(found))))
-                    return found;
-            }
-            return QString();
-        }();
-        return family;
-    }
-
-    bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property); }
-
-    // Whether c starts an emoji shown in colour, when followed by after: the characters shown
-    // as pictures by default, and any emoji asked for as a picture; never one asked for as text.
-    bool startsColourEmoji(char32_t c, char32_t after)
-    {
-        if (after == 0xFE0E)
-            return false;
-        if (has(c, UCHAR_EMOJI_PRESENTATION) || has(c, UCHAR_REGIONAL_INDICATOR))
+// Colour bitmaps (asked by their index, CBLC, which is small), colour layers, or Apple's
+// colour bitmaps.
+bool hasColourTables(const QRawFont &font)
+{
+    for (const char *table : {"CBLC", "COLR", "sbix"})
+        if (!font.fontTable(table).isEmpty())
             return true;
-        return has(c, UCHAR_EMOJI) && (after == 0xFE0F || has(after, UCHAR_EMOJI_MODIFIER));
-    }
+    return false;
+}
 
-    // What belongs to the emoji before it: selectors, skin tones, keycaps, tags.
-    bool continuesEmoji(char32_t c)
+// The installed font that draws emoji in colour, or an empty family.
+const QString &colourEmojiFamily()
+{
+    static const QString family = [] {
+        for (const QString &name : {QStringLiteral("emoji"), QStringLiteral("Noto Color Emoji")}) {
+            QString found = QFontInfo(QFont(name)).family();
+            if (hasColourTables(QRawFont::fromFont(QFont(found))))
+                return found;
+        }
+        return QString();
+    }();
+    return family;
+}
+
+bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property); }
+
+// Whether c starts an emoji shown in colour, when followed by after: the characters shown
+// as pictures by default, and any emoji asked for as a picture; never one asked for as text.
+bool startsColourEmoji(char32_t c, char32_t after)
+{
+    if (after == 0xFE0E)
+        return false;
+    if (has(c, UCHAR_EMOJI_PRESENTATION) || has(c, UCHAR_REGIONAL_INDICATOR))
+        return true;
+    return has(c, UCHAR_EMOJI) && (after == 0xFE0F || has(after, UCHAR_EMOJI_MODIFIER));
+}
+
+// What belongs to the emoji before it: selectors, skin tones, keycaps, tags.
+bool continuesEmoji(char32_t c)
+{
+    return c == 0xFE0F || c == 0x20E3 || has(c, UCHAR_EMOJI_MODIFIER) ||
+           (c >= 0xE0020 && c <= 0xE007F);
+}
+
+// Whether document holds paragraphs of styled text and nothing else (no frames, tables, lists
+// or objects): what copyParagraphs copies whole.
+bool onlyParagraphs(const QTextDocument &document)
+{
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    const QList<QTextFormat> formats = document.allFormats();
+    return std::none_of(formats.begin(), formats.end(), [](const QTextFormat &f) {
+        return f.isListFormat() || f.isTableFormat() || f.isTableCellFormat() ||
+               (f.isCharFormat() && f.objectType() != QTextFormat::NoObject);
+    });
+}
+
+// Copies the text of from in [start, stop) with its formats to into's cursor, a paragraph's
+// format with the paragraph. One copy, where a QTextDocumentFragment makes two; for documents
+// of paragraphs only.
+void copyParagraphs(const QTextDocument &from, int start, int stop, QTextCursor &into)
+{
+    into.beginEditBlock();
+    // The format an empty paragraph is laid out in; a fragment brings it for an empty first
+    // paragraph only.
+    if (const QTextBlock first = from.findBlock(start); first.length() == 1)
+        into.setBlockCharFormat(first.charFormat());
+    for (QTextBlock b = from.findBlock(start); b.isValid() && b.position() <= stop; b = b.next()) {
+        if (b.position() > start)
+            into.insertBlock(b.blockFormat(), b.charFormat());
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int at = qMax(start, f.position());
+            const int to = qMin(stop, f.position() + f.length());
+            if (to > at)
+                into.insertText(f.text().mid(at - f.position(), to - at), f.charFormat());
+        }
+    }
+    into.endEditBlock();
+}
+
+// A copy of document that no later change to it reaches.
+std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
+{
+    if (!onlyParagraphs(document))
+        return std::unique_ptr<QTextDocument>(document.clone());
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setUndoRedoEnabled(false);
+    copy->setDefaultFont(document.defaultFont());
+    copy->setDefaultTextOption(document.defaultTextOption());
+    copy->setIndentWidth(document.indentWidth());
+    copy->setDocumentMargin(document.documentMargin());
+    QTextCursor into(copy.get());
+    into.setBlockFormat(document.begin().blockFormat());
+    copyParagraphs(document, 0, document.characterCount() - 1, into);
+    return copy;
+}
+
+// Walks a copy of the document line by line. The copy is laid out for the printer one window
+// of text at a time. A paragraph too long for a window is cut; the window then keeps its last
+// line back, because that line may break differently once the rest of the paragraph follows,
+// and the next window starts with it. Lines before it break exactly as in a layout of the
+// whole paragraph.
+//
+// Colour glyphs have no outlines for the printer: they are drawn as pictures over the line.
+class QtStyledTextPrinter : public StyledTextPrinter {
+public:
+    QtStyledTextPrinter(const QTextDocument &document, QtPageContext &context, int columnWidth,
+                        int windowChars)
+        : context_(context), source_(copyOf(document)), plain_(onlyParagraphs(*source_)),
+          windowChars_(qMax(1, windowChars))
     {
-        return c == 0xFE0F || c == 0x20E3 || has(c, UCHAR_EMOJI_MODIFIER) ||
-               (c >= 0xE0020 && c <= 0xE007F);
+        QPrinter &device = context.printer();
+        pxPerPointX_ = device.logicalDpiX() / 72.0;
+        pxPerPointY_ = device.logicalDpiY() / 72.0;
+        columnPt_ = qMax(1, columnWidth);
+        columnPx_ = qMax(1.0, columnWidth * pxPerPointX_);
+        end_ = source_->characterCount() - 1; // the final paragraph separator is no text
+        colourFamily_ = colourEmojiFamily();
+        if (!colourFamily_.isEmpty())
+            colourFont_ = QRawFont::fromFont(QFont(colourFamily_));
     }
 
-    // Whether document holds paragraphs of styled text and nothing else (no frames, tables, lists
-    // or objects): what copyParagraphs copies whole.
-    bool onlyParagraphs(const QTextDocument &document)
+    // The text is laid out from the first block on, once the block's height is known.
+    bool endOfText() override { return started_ ? !window_ : end_ <= 0; }
+
+    double drawnFraction() override
     {
-        if (!document.rootFrame()->childFrames().isEmpty())
-            return false;
-        const QList<QTextFormat> formats = document.allFormats();
-        return std::none_of(formats.begin(), formats.end(), [](const QTextFormat &f) {
-            return f.isListFormat() || f.isTableFormat() || f.isTableCellFormat() ||
-                   (f.isCharFormat() && f.objectType() != QTextFormat::NoObject);
-        });
+        if (endOfText())
+            return 1;
+        if (!window_ || !block_.isValid() || end_ <= 0)
+            return 0;
+        return double(windowStart_ + block_.position() + line().textStart()) / end_;
     }
 
-    // Copies the text of from in [start, stop) with its formats to into's cursor, a paragraph's
-    // format with the paragraph. One copy, where a QTextDocumentFragment makes two; for documents
-    // of paragraphs only.
-    void copyParagraphs(const QTextDocument &from, int start, int stop, QTextCursor &into)
+    void drawBlock(int x, int y, int height) override
     {
-        into.beginEditBlock();
-        // The format an empty paragraph is laid out in; a fragment brings it for an empty first
-        // paragraph only.
-        if (const QTextBlock first = from.findBlock(start); first.length() == 1)
-            into.setBlockCharFormat(first.charFormat());
-        for (QTextBlock b = from.findBlock(start); b.isValid() && b.position() <= stop;
-             b = b.next()) {
-            if (b.position() > start)
-                into.insertBlock(b.blockFormat(), b.charFormat());
-            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                const int at = qMax(start, f.position());
-                const int to = qMin(stop, f.position() + f.length());
-                if (to > at)
-                    into.insertText(f.text().mid(at - f.position(), to - at), f.charFormat());
-            }
+        if (!started_) {
+            started_ = true;
+            blockPt_ = qMax(1, height);
+            if (end_ > 0)
+                loadWindow(0);
         }
-        into.endEditBlock();
-    }
-
-    // A copy of document that no later change to it reaches.
-    std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
-    {
-        if (!onlyParagraphs(document))
-            return std::unique_ptr<QTextDocument>(document.clone());
-        auto copy = std::make_unique<QTextDocument>();
-        copy->setUndoRedoEnabled(false);
-        copy->setDefaultFont(document.defaultFont());
-        copy->setDefaultTextOption(document.defaultTextOption());
-        copy->setIndentWidth(document.indentWidth());
-        copy->setDocumentMargin(document.documentMargin());
-        QTextCursor into(copy.get());
-        into.setBlockFormat(document.begin().blockFormat());
-        copyParagraphs(document, 0, document.characterCount() - 1, into);
-        return copy;
-    }
-
-    // Walks a copy of the document line by line. The copy is laid out for the printer one window
-    // of text at a time. A paragraph too long for a window is cut; the window then keeps its last
-    // line back, because that line may break differently once the rest of the paragraph follows,
-    // and the next window starts with it. Lines before it break exactly as in a layout of the
-    // whole paragraph.
-    //
-    // Colour glyphs have no outlines for the printer: they are drawn as pictures over the line.
-    class QtStyledTextPrinter : public StyledTextPrinter {
-    public:
-        QtStyledTextPrinter(const QTextDocument &document, QtPageContext &context, int columnWidth,
-                            int windowChars)
-            : context_(context), source_(copyOf(document)), plain_(onlyParagraphs(*source_)),
-              windowChars_(qMax(1, windowChars))
-        {
-            QPrinter &device = context.printer();
-            pxPerPointX_ = device.logicalDpiX() / 72.0;
-            pxPerPointY_ = device.logicalDpiY() / 72.0;
-            columnPt_ = qMax(1, columnWidth);
-            columnPx_ = qMax(1.0, columnWidth * pxPerPointX_);
-            end_ = source_->characterCount() - 1; // the final paragraph separator is no text
-            colourFamily_ = colourEmojiFamily();
-            if (!colourFamily_.isEmpty())
-                colourFont_ = QRawFont::fromFont(QFont(colourFamily_));
+        if (!window_)
+            return;
+        QPainter *painter = skipping_ ? nullptr : context_.painter();
+        const qreal xPx = x * pxPerPointX_;
+        const qreal yPx = y * pxPerPointY_;
+        const qreal heightPx = height * pxPerPointY_;
+        if (painter) {
+            painter->save();
+            painter->setClipRect(QRectF(xPx, yPx, columnPx_, heightPx));
+            painter->setPen(Qt::black); // text with no colour of its own
         }
-
-        // The text is laid out from the first block on, once the block's height is known.
-        bool endOfText() override { return started_ ? !window_ : end_ <= 0; }
-
-        double drawnFraction() override
-        {
-            if (endOfText())
-                return 1;
-            if (!window_ || !block_.isValid() || end_ <= 0)
-                return 0;
-            return double(windowStart_ + block_.position() + line().textStart()) / end_;
-        }
-
-        void drawBlock(int x, int y, int height) override
-        {
-            if (!started_) {
-                started_ = true;
-                blockPt_ = qMax(1, height);
-                if (end_ > 0)
-                    loadWindow(0);
-            }
-            if (!window_)
-                return;
-            QPainter *painter = skipping_ ? nullptr : context_.painter();
-            const qreal xPx = x * pxPerPointX_;
-            const qreal yPx = y * pxPerPointY_;
-            const qreal heightPx = height * pxPerPointY_;
-            if (painter) {
-                painter->save();
-                painter->setClipRect(QRectF(xPx, yPx, columnPx_, heightPx));
-                painter->setPen(Qt::black); // text with no colour of its own
-            }
-            qreal used = 0; // pixels from the block's top
-            bool full = false;
-            while (window_ && !full) {
-                const qreal top = lineTop();
-                qreal bottom = top;
-                while (!windowDone()) {
-                    const QTextLine l = line();
-                    const qreal lineY = lineTop();
-                    const qreal lineBottom = lineY + l.height();
-                    // Whole lines only; but a block always takes its first line, however tall,
-                    // so that every block moves on.
-                    if ((used > 0 || bottom > top) && used + (lineBottom - top) > heightPx + 0.01) {
-                        full = true;
-                        break;
-                    }
-                    // Line by line: QTextLayout::draw also draws the line just above its clip,
-                    // which the painter hides on paper but which stays in a PDF's text.
-                    if (painter) {
-                        const QPointF at(xPx + blockRect_.left(),
-                                         yPx + used + (lineY - top) - l.y());
-                        l.draw(painter, at);
-                        if (mayHoldColour(l))
-                            drawColourGlyphs(*painter, l, at);
-                    }
-                    bottom = lineBottom;
-                    nextLine();
-                }
-                used += bottom - top;
-                if (windowDone())
-                    nextWindow();
-            }
-            if (painter)
-                painter->restore();
-        }
-
-        void skipBlock(int height) override
-        {
-            skipping_ = true;
-            drawBlock(0, 0, height);
-            skipping_ = false;
-        }
-
-    private:
-        QTextLine line() const { return block_.layout()->lineAt(line_); }
-        qreal lineTop() const { return blockRect_.top() + line().y(); }
-
-        bool windowDone() const
-        {
-            return !block_.isValid() || block_ == stopBlock_ || (heldBack_ && line_ == heldLine_);
-        }
-
-        // Moves to block, or the first block after it that has lines, laying it out.
-        void enterBlock(QTextBlock block)
-        {
-            for (; block.isValid(); block = block.next()) {
-                blockRect_ = window_->documentLayout()->blockBoundingRect(block);
-                if (block.layout()->lineCount() > 0)
+        qreal used = 0; // pixels from the block's top
+        bool full = false;
+        while (window_ && !full) {
+            const qreal top = lineTop();
+            qreal bottom = top;
+            while (!windowDone()) {
+                const QTextLine l = line();
+                const qreal lineY = lineTop();
+                const qreal lineBottom = lineY + l.height();
+                // Whole lines only; but a block always takes its first line, however tall,
+                // so that every block moves on.
+                if ((used > 0 || bottom > top) && used + (lineBottom - top) > heightPx + 0.01) {
+                    full = true;
                     break;
-            }
-            block_ = block;
-            line_ = 0;
-            if (block_.isValid() && block_ != window_->begin() &&
-                blockRect_.top() > kWindowHeightPx)
-                stopBlock_ = block_;
-        }
-
-        void nextLine()
-        {
-            if (++line_ >= block_.layout()->lineCount())
-                enterBlock(block_.next());
-        }
-
-        void nextWindow()
-        {
-            int next = nextStart_;
-            if (heldBack_)
-                next = windowStart_ + block_.position() + line().textStart();
-            else if (stopBlock_.isValid())
-                next = windowStart_ + stopBlock_.position();
-            window_.reset();
-            if (next < end_)
-                loadWindow(next);
-        }
-
-        // The largest size a page holds of a font: one line of it within a block and one
-        // letter within the column.
-        qreal largestSize(const QFont &font)
-        {
-            const QString key = font.families().join(QChar(',')) + font.family();
-            auto it = largest_.find(key);
-            if (it == largest_.end()) {
-                QFont at100 = font;
-                at100.setPointSizeF(100);
-                const qreal lineAt100 =
-                    QFontMetricsF(at100, &context_.printer()).height() / pxPerPointY_;
-                it = largest_.insert(key,
-                                     qMin<qreal>(columnPt_, blockPt_ * 100 / qMax(1.0, lineAt100)));
-            }
-            return *it;
-        }
-
-        qreal pointSize(const QTextCharFormat &format) const
-        {
-            const qreal size = format.fontPointSize();
-            return size > 0 ? size : source_->defaultFont().pointSizeF();
-        }
-
-        // The tallest a line of text in format can be, in device pixels.
-        qreal lineBoundPx(int formatIndex)
-        {
-            auto it = lineBound_.find(formatIndex);
-            if (it == lineBound_.end()) {
-                const QTextCharFormat f = source_->allFormats().value(formatIndex).toCharFormat();
-                const QFont font = f.font().resolve(source_->defaultFont());
-                const qreal size = qMin(pointSize(f), largestSize(font));
-                it = lineBound_.insert(formatIndex,
-                                       qMax(1.0, kLineHeightBound * size * pxPerPointY_));
-            }
-            return *it;
-        }
-
-        // Where a window from start must end at the latest: its number of characters, or the
-        // height its layout could need, each character taken as a line.
-        int capacityEnd(int start)
-        {
-            qreal bound = 0;
-            const int limit = qMin(end_, start + windowChars_);
-            QTextBlock b = source_->findBlock(start);
-            // A long paragraph is walked once: each window resumes at the fragment the last began
-            // in.
-            QTextBlock::iterator it = b.begin();
-            if (b == walkBlock_ && walkFrom_.fragment().isValid() &&
-                walkFrom_.fragment().position() <= start)
-                it = walkFrom_;
-            bool first = true;
-            for (; b.isValid(); b = b.next(), it = b.begin()) {
-                for (; !it.atEnd(); ++it) {
-                    const QTextFragment f = it.fragment();
-                    const int from = qMax(f.position(), start);
-                    const int to = qMin(f.position() + f.length(), limit);
-                    if (to <= from)
-                        continue;
-                    if (first) {
-                        walkBlock_ = b;
-                        walkFrom_ = it;
-                        first = false;
-                    }
-                    const qreal per = lineBoundPx(f.charFormatIndex());
-                    const int room = int((kWindowHeightPx - bound) / per);
-                    if (room < to - from)
-                        return qMax(from + room, start + 1);
-                    bound += (to - from) * per;
-                    if (to >= limit)
-                        return limit;
                 }
-                // The paragraph's end: an empty paragraph's line.
-                const int separator = b.position() + b.length() - 1;
-                if (separator >= limit)
-                    return limit;
-                bound += lineBoundPx(b.charFormatIndex());
-                if (bound > kWindowHeightPx)
-                    return qMax(separator, start + 1);
-            }
-            return limit;
-        }
-
-        // Lays out source_'s text from start, a paragraph's start or a line's start within one.
-        void loadWindow(int start)
-        {
-            const QTextBlock first = source_->findBlock(start);
-            // Whole paragraphs up to the window's capacity; a first paragraph longer than that
-            // is cut.
-            const int capacity = capacityEnd(start);
-            int stop = end_;
-            bool cut = false;
-            if (capacity < end_) {
-                const QTextBlock at = source_->findBlock(capacity);
-                if (at.position() > first.position()) {
-                    stop = at.position() - 1;
-                } else {
-                    stop = capacity;
-                    if (source_->characterAt(stop).isLowSurrogate())
-                        ++stop;
-                    cut = true;
+                // Line by line: QTextLayout::draw also draws the line just above its clip,
+                // which the painter hides on paper but which stays in a PDF's text.
+                if (painter) {
+                    const QPointF at(xPx + blockRect_.left(), yPx + used + (lineY - top) - l.y());
+                    l.draw(painter, at);
+                    if (mayHoldColour(l))
+                        drawColourGlyphs(*painter, l, at);
                 }
+                bottom = lineBottom;
+                nextLine();
             }
-
-            auto window = std::make_unique<QTextDocument>();
-            window->setDefaultFont(source_->defaultFont());
-            window->setDefaultTextOption(source_->defaultTextOption());
-            window->setIndentWidth(source_->indentWidth());
-            window->setDocumentMargin(0);
-            window->setUndoRedoEnabled(false);
-            QTextCursor into(window.get());
-            // A window that starts inside a paragraph keeps that paragraph's format.
-            into.setBlockFormat(first.blockFormat());
-            if (plain_) {
-                copyParagraphs(*source_, start, stop, into);
-            } else {
-                into.setBlockCharFormat(first.charFormat());
-                QTextCursor from(source_.get());
-                from.setPosition(start);
-                from.setPosition(stop, QTextCursor::KeepAnchor);
-                into.insertFragment(QTextDocumentFragment(from));
-            }
-            keepSizesOnPage(*window);
-            lookAtCharacters(*window);
-            // Laid out once the text is all there (formats set later are not laid out again),
-            // once, for the printer: a document lays itself out as soon as its layout is made,
-            // unless its page has no size yet. And at once: a layout left to finish on its own
-            // timer would do it again in the page loop's yields.
-            window->setPageSize(QSizeF(0, 0));
-            window->documentLayout()->setPaintDevice(&context_.printer());
-            // Each line is shaped once, for its layout, and drawn from the same glyphs.
-            for (QTextBlock b = window->begin(); b.isValid(); b = b.next())
-                b.layout()->setCacheEnabled(true);
-            window->setTextWidth(columnPx_);
-            window->documentLayout()->documentSize();
-
-            window_ = std::move(window);
-            windowStart_ = start;
-            nextStart_ = cut ? stop : stop + 1; // past the paragraph separator
-            stopBlock_ = QTextBlock();
-            heldBack_ = false;
-            enterBlock(window_->begin());
-            if (cut && block_.isValid()) {
-                // A cut window is one piece of one paragraph. Its last line is held back, unless
-                // it is its only line: every window must move on.
-                heldLine_ = block_.layout()->lineCount() - 1;
-                heldBack_ = heldLine_ > 0;
-            }
+            used += bottom - top;
             if (windowDone())
                 nextWindow();
         }
+        if (painter)
+            painter->restore();
+    }
 
-        // Text larger than a page holds prints at the largest size that it does.
-        void keepSizesOnPage(QTextDocument &window)
-        {
-            QList<std::pair<QTextCursor, qreal>> shrink;
-            QList<std::pair<QTextBlock, qreal>> shrinkEmpty;
-            for (QTextBlock b = window.begin(); b.isValid(); b = b.next()) {
-                const QTextCharFormat own = b.charFormat();
-                if (const qreal most = largestSize(own.font().resolve(window.defaultFont()));
-                    pointSize(own) > most)
-                    shrinkEmpty.append({b, most});
-                for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-                    const QTextFragment f = it.fragment();
-                    const QTextCharFormat format = f.charFormat();
-                    const qreal most = largestSize(format.font().resolve(window.defaultFont()));
-                    if (pointSize(format) <= most)
-                        continue;
-                    QTextCursor c(&window);
-                    c.setPosition(f.position());
-                    c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
-                    shrink.append({c, most});
+    void skipBlock(int height) override
+    {
+        skipping_ = true;
+        drawBlock(0, 0, height);
+        skipping_ = false;
+    }
+
+private:
+    QTextLine line() const { return block_.layout()->lineAt(line_); }
+    qreal lineTop() const { return blockRect_.top() + line().y(); }
+
+    bool windowDone() const
+    {
+        return !block_.isValid() || block_ == stopBlock_ || (heldBack_ && line_ == heldLine_);
+    }
+
+    // Moves to block, or the first block after it that has lines, laying it out.
+    void enterBlock(QTextBlock block)
+    {
+        for (; block.isValid(); block = block.next()) {
+            blockRect_ = window_->documentLayout()->blockBoundingRect(block);
+            if (block.layout()->lineCount() > 0)
+                break;
+        }
+        block_ = block;
+        line_ = 0;
+        if (block_.isValid() && block_ != window_->begin() && blockRect_.top() > kWindowHeightPx)
+            stopBlock_ = block_;
+    }
+
+    void nextLine()
+    {
+        if (++line_ >= block_.layout()->lineCount())
+            enterBlock(block_.next());
+    }
+
+    void nextWindow()
+    {
+        int next = nextStart_;
+        if (heldBack_)
+            next = windowStart_ + block_.position() + line().textStart();
+        else if (stopBlock_.isValid())
+            next = windowStart_ + stopBlock_.position();
+        window_.reset();
+        if (next < end_)
+            loadWindow(next);
+    }
+
+    // The largest size a page holds of a font: one line of it within a block and one
+    // letter within the column.
+    qreal largestSize(const QFont &font)
+    {
+        const QString key = font.families().join(QChar(',')) + font.family();
+        auto it = largest_.find(key);
+        if (it == largest_.end()) {
+            QFont at100 = font;
+            at100.setPointSizeF(100);
+            const qreal lineAt100 =
+                QFontMetricsF(at100, &context_.printer()).height() / pxPerPointY_;
+            it =
+                largest_.insert(key, qMin<qreal>(columnPt_, blockPt_ * 100 / qMax(1.0, lineAt100)));
+        }
+        return *it;
+    }
+
+    qreal pointSize(const QTextCharFormat &format) const
+    {
+        const qreal size = format.fontPointSize();
+        return size > 0 ? size : source_->defaultFont().pointSizeF();
+    }
+
+    // The tallest a line of text in format can be, in device pixels.
+    qreal lineBoundPx(int formatIndex)
+    {
+        auto it = lineBound_.find(formatIndex);
+        if (it == lineBound_.end()) {
+            const QTextCharFormat f = source_->allFormats().value(formatIndex).toCharFormat();
+            const QFont font = f.font().resolve(source_->defaultFont());
+            const qreal size = qMin(pointSize(f), largestSize(font));
+            it = lineBound_.insert(formatIndex, qMax(1.0, kLineHeightBound * size * pxPerPointY_));
+        }
+        return *it;
+    }
+
+    // Where a window from start must end at the latest: its number of characters, or the
+    // height its layout could need, each character taken as a line.
+    int capacityEnd(int start)
+    {
+        qreal bound = 0;
+        const int limit = qMin(end_, start + windowChars_);
+        QTextBlock b = source_->findBlock(start);
+        // A long paragraph is walked once: each window resumes at the fragment the last began
+        // in.
+        QTextBlock::iterator it = b.begin();
+        if (b == walkBlock_ && walkFrom_.fragment().isValid() &&
+            walkFrom_.fragment().position() <= start)
+            it = walkFrom_;
+        bool first = true;
+        for (; b.isValid(); b = b.next(), it = b.begin()) {
+            for (; !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int from = qMax(f.position(), start);
+                const int to = qMin(f.position() + f.length(), limit);
+                if (to <= from)
+                    continue;
+                if (first) {
+                    walkBlock_ = b;
+                    walkFrom_ = it;
+                    first = false;
                 }
+                const qreal per = lineBoundPx(f.charFormatIndex());
+                const int room = int((kWindowHeightPx - bound) / per);
+                if (room < to - from)
+                    return qMax(from + room, start + 1);
+                bound += (to - from) * per;
+                if (to >= limit)
+                    return limit;
             }
-            for (auto &[c, size] : shrink) {
-                QTextCharFormat f;
-                f.setFontPointSize(size);
-                c.mergeCharFormat(f);
-            }
-            for (auto &[b, size] : shrinkEmpty) {
-                QTextCharFormat f;
-                f.setFontPointSize(size);
-                QTextCursor(b).mergeBlockCharFormat(f);
+            // The paragraph's end: an empty paragraph's line.
+            const int separator = b.position() + b.length() - 1;
+            if (separator >= limit)
+                return limit;
+            bound += lineBoundPx(b.charFormatIndex());
+            if (bound > kWindowHeightPx)
+                return qMax(separator, start + 1);
+        }
+        return limit;
+    }
+
+    // Lays out source_'s text from start, a paragraph's start or a line's start within one.
+    void loadWindow(int start)
+    {
+        const QTextBlock first = source_->findBlock(start);
+        // Whole paragraphs up to the window's capacity; a first paragraph longer than that
+        // is cut.
+        const int capacity = capacityEnd(start);
+        int stop = end_;
+        bool cut = false;
+        if (capacity < end_) {
+            const QTextBlock at = source_->findBlock(capacity);
+            if (at.position() > first.position()) {
+                stop = at.position() - 1;
+            } else {
+                stop = capacity;
+                if (source_->characterAt(stop).isLowSurrogate())
+                    ++stop;
+                cut = true;
             }
         }
 
-        // Emoji shown as pictures take the colour font; characters it may draw are noted for
-        // the lines that hold them, and the first character no font has is logged.
-        void lookAtCharacters(QTextDocument &window)
-        {
-            colourAt_.clear();
-            const QString text = window.toRawText();
-            QList<std::pair<int, int>> emoji; // [from, to)
-            const auto at = [&](qsizetype i) -> char32_t {
-                if (i >= text.size())
-                    return 0;
-                const QChar c = text.at(i);
-                if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-                    return QChar::surrogateToUcs4(c, text.at(i + 1));
-                return c.unicode();
-            };
-            const auto width = [](char32_t c) { return c > 0xFFFF ? 2 : 1; };
-            for (qsizetype i = 0; i < text.size();) {
-                const char32_t c = at(i);
-                const qsizetype next = i + width(c);
-                if (c < 0x80 && next < text.size() && text.at(next).unicode() < 0x80) {
-                    i = next; // plain ASCII, the common case
+        auto window = std::make_unique<QTextDocument>();
+        window->setDefaultFont(source_->defaultFont());
+        window->setDefaultTextOption(source_->defaultTextOption());
+        window->setIndentWidth(source_->indentWidth());
+        window->setDocumentMargin(0);
+        window->setUndoRedoEnabled(false);
+        QTextCursor into(window.get());
+        // A window that starts inside a paragraph keeps that paragraph's format.
+        into.setBlockFormat(first.blockFormat());
+        if (plain_) {
+            copyParagraphs(*source_, start, stop, into);
+        } else {
+            into.setBlockCharFormat(first.charFormat());
+            QTextCursor from(source_.get());
+            from.setPosition(start);
+            from.setPosition(stop, QTextCursor::KeepAnchor);
+            into.insertFragment(QTextDocumentFragment(from));
+        }
+        keepSizesOnPage(*window);
+        lookAtCharacters(*window);
+        // Laid out once the text is all there (formats set later are not laid out again),
+        // once, for the printer: a document lays itself out as soon as its layout is made,
+        // unless its page has no size yet. And at once: a layout left to finish on its own
+        // timer would do it again in the page loop's yields.
+        window->setPageSize(QSizeF(0, 0));
+        window->documentLayout()->setPaintDevice(&context_.printer());
+        // Each line is shaped once, for its layout, and drawn from the same glyphs.
+        for (QTextBlock b = window->begin(); b.isValid(); b = b.next())
+            b.layout()->setCacheEnabled(true);
+        window->setTextWidth(columnPx_);
+        window->documentLayout()->documentSize();
+
+        window_ = std::move(window);
+        windowStart_ = start;
+        nextStart_ = cut ? stop : stop + 1; // past the paragraph separator
+        stopBlock_ = QTextBlock();
+        heldBack_ = false;
+        enterBlock(window_->begin());
+        if (cut && block_.isValid()) {
+            // A cut window is one piece of one paragraph. Its last line is held back, unless
+            // it is its only line: every window must move on.
+            heldLine_ = block_.layout()->lineCount() - 1;
+            heldBack_ = heldLine_ > 0;
+        }
+        if (windowDone())
+            nextWindow();
+    }
+
+    // Text larger than a page holds prints at the largest size that it does.
+    void keepSizesOnPage(QTextDocument &window)
+    {
+        QList<std::pair<QTextCursor, qreal>> shrink;
+        QList<std::pair<QTextBlock, qreal>> shrinkEmpty;
+        for (QTextBlock b = window.begin(); b.isValid(); b = b.next()) {
+            const QTextCharFormat own = b.charFormat();
+            if (const qreal most = largestSize(own.font().resolve(window.defaultFont()));
+                pointSize(own) > most)
+                shrinkEmpty.append({b, most});
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const QTextCharFormat format = f.charFormat();
+                const qreal most = largestSize(format.font().resolve(window.defaultFont()));
+                if (pointSize(format) <= most)
                     continue;
-                }
-                if (c >= 0x80)
-                    noteMissing(c);
-                if (!colourFamily_.isEmpty() && startsColourEmoji(c, at(next)) &&
-                    colourFont_.supportsCharacter(uint(c))) {
-                    qsizetype end = next;
-                    for (;;) {
-                        const char32_t d = at(end);
-                        if (continuesEmoji(d) || (has(c, UCHAR_REGIONAL_INDICATOR) && end == next &&
-                                                  has(d, UCHAR_REGIONAL_INDICATOR))) {
-                            end += width(d);
-                        } else if (d == 0x200D && has(at(end + 1), UCHAR_EMOJI)) {
-                            end += 1 + width(at(end + 1));
-                        } else {
-                            break;
-                        }
-                    }
-                    if (!emoji.isEmpty() && emoji.last().second == i)
-                        emoji.last().second = int(end);
-                    else
-                        emoji.append({int(i), int(end)});
-                    colourAt_.append(int(i));
-                    i = end;
-                    continue;
-                }
-                if (c >= 0x80 && !colourFamily_.isEmpty() && colourFont_.supportsCharacter(uint(c)))
-                    colourAt_.append(int(i));
-                i = next;
-            }
-            for (const auto &[from, to] : emoji) {
                 QTextCursor c(&window);
-                c.setPosition(from + 1);
-                QStringList families{colourFamily_};
-                const QTextCharFormat before = c.charFormat();
-                families += before.fontFamilies().toStringList();
-                if (families.size() == 1) {
-                    const QFont f = before.font().resolve(window.defaultFont());
-                    families += f.families().isEmpty() ? QStringList{f.family()} : f.families();
-                }
-                c.setPosition(from);
-                c.setPosition(to, QTextCursor::KeepAnchor);
-                QTextCharFormat f;
-                f.setFontFamilies(families);
-                c.mergeCharFormat(f);
+                c.setPosition(f.position());
+                c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+                shrink.append({c, most});
             }
         }
-
-        void noteMissing(char32_t c)
-        {
-            if (missingLogged_ || u_charType(UChar32(c)) == U_CONTROL_CHAR ||
-                u_charType(UChar32(c)) == U_FORMAT_CHAR || u_charType(UChar32(c)) == U_SURROGATE ||
-                has(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || c == 0x2028 || c == 0x2029)
-                return;
-            auto it = drawable_.find(c);
-            if (it == drawable_.end())
-                it = drawable_.insert(c, QFontMetricsF(source_->defaultFont()).inFontUcs4(uint(c)));
-            if (*it)
-                return;
-            missingLogged_ = true;
-            if (platform::services().log)
-                platform::log().DebugMessageMBS(
-                    QStringLiteral("Tapsel has no font for U+%1; it prints as a box.")
-                        .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QChar('0'))));
+        for (auto &[c, size] : shrink) {
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            c.mergeCharFormat(f);
         }
-
-        bool mayHoldColour(const QTextLine &l) const
-        {
-            const int from = block_.position() + l.textStart();
-            const auto it = std::lower_bound(colourAt_.begin(), colourAt_.end(), from);
-            return it != colourAt_.end() && *it < from + l.textLength();
+        for (auto &[b, size] : shrinkEmpty) {
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            QTextCursor(b).mergeBlockCharFormat(f);
         }
-
-        bool isColourFont(const QRawFont &font)
-        {
-            const QString key = font.familyName() + QChar('/') + font.styleName();
-            auto it = colourFonts_.find(key);
-            if (it == colourFonts_.end())
-                it = colourFonts_.insert(key, hasColourTables(font));
-            return *it;
-        }
-
-        // Draws the line's colour glyphs as pictures, on the text's baseline at its size.
-        void drawColourGlyphs(QPainter &painter, const QTextLine &l, const QPointF &at)
-        {
-            for (const QGlyphRun &run : l.glyphRuns()) {
-                const QRawFont font = run.rawFont();
-                if (!isColourFont(font))
-                    continue;
-                const QList<quint32> glyphs = run.glyphIndexes();
-                const QList<QPointF> positions = run.positions();
-                const qreal height = font.ascent() + font.descent();
-                for (qsizetype i = 0; i < glyphs.size(); ++i) {
-                    if (glyphs[i] == 0)
-                        continue;
-                    const QImage &picture = glyphPicture(font, glyphs[i]);
-                    if (picture.isNull())
-                        continue;
-                    const qreal advance =
-                        font.advancesForGlyphIndexes(QList<quint32>{glyphs[i]}).value(0).x();
-                    painter.drawImage(QRectF(at.x() + positions[i].x(),
-                                             at.y() + positions[i].y() - font.ascent(), advance,
-                                             height),
-                                      picture);
-                }
-            }
-        }
-
-        // One picture per glyph and size, drawn once: the PDF then holds it once however often
-        // it is printed.
-        const QImage &glyphPicture(const QRawFont &font, quint32 glyph)
-        {
-            const QString key = font.familyName() + QChar('/') + font.styleName() + QChar('/') +
-                                QString::number(font.pixelSize()) + QChar('/') +
-                                QString::number(glyph);
-            auto it = pictures_.find(key);
-            if (it != pictures_.end())
-                return *it;
-            const qreal height = font.ascent() + font.descent();
-            const qreal advance = font.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
-            const qreal scale = qMin<qreal>(1, kLargestGlyphPicturePx / qMax<qreal>(1, height));
-            QImage picture;
-            if (advance > 0 && height > 0) {
-                QRawFont small = font;
-                small.setPixelSize(font.pixelSize() * scale);
-                picture = QImage(qMax(1, qCeil(advance * scale)), qMax(1, qCeil(height * scale)),
-                                 QImage::Format_ARGB32_Premultiplied);
-                picture.fill(Qt::transparent);
-                QPainter p(&picture);
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                QGlyphRun one;
-                one.setRawFont(small);
-                one.setGlyphIndexes({glyph});
-                one.setPositions({QPointF(0, small.ascent())});
-                p.drawGlyphRun(QPointF(0, 0), one);
-            }
-            return *pictures_.insert(key, picture);
-        }
-
-        QtPageContext &context_;
-        const std::unique_ptr<QTextDocument> source_;
-        const bool plain_;
-        const int windowChars_;
-        qreal pxPerPointX_ = 1, pxPerPointY_ = 1, columnPx_ = 1;
-        int columnPt_ = 1, blockPt_ = 1;
-        int end_ = 0;
-        bool started_ = false;
-        bool skipping_ = false;
-
-        std::unique_ptr<QTextDocument> window_;
-        int windowStart_ = 0, nextStart_ = 0;
-        QTextBlock block_; // the next line to draw: line_ of block_
-        QRectF blockRect_;
-        int line_ = 0;
-        QTextBlock stopBlock_; // where the window ends early, or invalid
-        bool heldBack_ = false;
-        int heldLine_ = 0;
-
-        QHash<QString, qreal> largest_;
-        QHash<int, qreal> lineBound_;
-        QTextBlock walkBlock_;
-        QTextBlock::iterator walkFrom_;
-
-        QString colourFamily_;
-        QRawFont colourFont_;
-        QList<int> colourAt_; // window positions of characters a colour font may draw, ascending
-        QHash<QString, bool> colourFonts_;
-        QHash<QString, QImage> pictures_;
-        QHash<char32_t, bool> drawable_;
-        bool missingLogged_ = false;
-    };
-
-    } // namespace
-
-    std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(
-        const QTextDocument &document, QtPageContext &context, int columnWidth, int windowChars)
-    {
-        return std::make_unique<QtStyledTextPrinter>(document, context, columnWidth, windowChars);
     }
 
-    // ---------------------------------------------------------------------------------------------
-    // The service
-
-    namespace {
-
-    constexpr auto kCupsPatience = std::chrono::seconds(5);
-
-    // A page setup: the printer the user sets the page up for, or none when there is no printer.
-    class QtPageSetup : public PageSetup {
-    public:
-        explicit QtPageSetup(std::shared_ptr<QPrinter> p) : printer(std::move(p)) {}
-        // The area the job draws on, in points; without a printer, the fixed page's.
-        int pageWidth() override { return printer ? qRound(area().width()) : 576; }
-        int pageHeight() override { return printer ? qRound(area().height()) : 756; }
-        std::shared_ptr<QPrinter> printer;
-        std::optional<QPageLayout> chosen; // once the user has set the page up
-
-    private:
-        QRectF area() const { return printer->pageLayout().paintRect(QPageLayout::Point); }
-    };
-
-    // Gives printer the layout's paper and orientation, and its margins where the printer can
-    // print them.
-    void takeLayout(QPrinter &printer, const QPageLayout &layout)
+    // Emoji shown as pictures take the colour font; characters it may draw are noted for
+    // the lines that hold them, and the first character no font has is logged.
+    void lookAtCharacters(QTextDocument &window)
     {
-        printer.setPageOrientation(layout.orientation());
-        printer.setPageSize(layout.pageSize());
-        QPageLayout taken = printer.pageLayout();
-        taken.setUnits(QPageLayout::Point);
-        const QMarginsF least = taken.minimumMargins();
-        const QMarginsF wanted = layout.margins(QPageLayout::Point);
-        printer.setPageMargins(
-            QMarginsF(qMax(wanted.left(), least.left()), qMax(wanted.top(), least.top()),
-                      qMax(wanted.right(), least.right()), qMax(wanted.bottom(), least.bottom())),
-            QPageLayout::Point);
+        colourAt_.clear();
+        const QString text = window.toRawText();
+        QList<std::pair<int, int>> emoji; // [from, to)
+        const auto at = [&](qsizetype i) -> char32_t {
+            if (i >= text.size())
+                return 0;
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                return QChar::surrogateToUcs4(c, text.at(i + 1));
+            return c.unicode();
+        };
+        const auto width = [](char32_t c) { return c > 0xFFFF ? 2 : 1; };
+        for (qsizetype i = 0; i < text.size();) {
+            const char32_t c = at(i);
+            const qsizetype next = i + width(c);
+            if (c < 0x80 && next < text.size() && text.at(next).unicode() < 0x80) {
+                i = next; // plain ASCII, the common case
+                continue;
+            }
+            if (c >= 0x80)
+                noteMissing(c);
+            if (!colourFamily_.isEmpty() && startsColourEmoji(c, at(next)) &&
+                colourFont_.supportsCharacter(uint(c))) {
+                qsizetype end = next;
+                for (;;) {
+                    const char32_t d = at(end);
+                    if (continuesEmoji(d) || (has(c, UCHAR_REGIONAL_INDICATOR) && end == next &&
+                                              has(d, UCHAR_REGIONAL_INDICATOR))) {
+                        end += width(d);
+                    } else if (d == 0x200D && has(at(end + 1), UCHAR_EMOJI)) {
+                        end += 1 + width(at(end + 1));
+                    } else {
+                        break;
+                    }
+                }
+                if (!emoji.isEmpty() && emoji.last().second == i)
+                    emoji.last().second = int(end);
+                else
+                    emoji.append({int(i), int(end)});
+                colourAt_.append(int(i));
+                i = end;
+                continue;
+            }
+            if (c >= 0x80 && !colourFamily_.isEmpty() && colourFont_.supportsCharacter(uint(c)))
+                colourAt_.append(int(i));
+            i = next;
+        }
+        for (const auto &[from, to] : emoji) {
+            QTextCursor c(&window);
+            c.setPosition(from + 1);
+            QStringList families{colourFamily_};
+            const QTextCharFormat before = c.charFormat();
+            families += before.fontFamilies().toStringList();
+            if (families.size() == 1) {
+                const QFont f = before.font().resolve(window.defaultFont());
+                families += f.families().isEmpty() ? QStringList{f.family()} : f.families();
+            }
+            c.setPosition(from);
+            c.setPosition(to, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setFontFamilies(families);
+            c.mergeCharFormat(f);
+        }
     }
 
-    // Qt's Page Setup dialog warns that a PDF printer "cannot be used", and then serves it well.
-    QtMessageHandler previousMessageHandler = nullptr;
-    void dropStandInWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    void noteMissing(char32_t c)
     {
-        if (type == QtWarningMsg &&
-            text.startsWith(QLatin1String("QPageSetupDialog: Cannot be used")))
+        if (missingLogged_ || u_charType(UChar32(c)) == U_CONTROL_CHAR ||
+            u_charType(UChar32(c)) == U_FORMAT_CHAR || u_charType(UChar32(c)) == U_SURROGATE ||
+            has(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || c == 0x2028 || c == 0x2029)
             return;
-        previousMessageHandler(type, context, text);
+        auto it = drawable_.find(c);
+        if (it == drawable_.end())
+            it = drawable_.insert(c, QFontMetricsF(source_->defaultFont()).inFontUcs4(uint(c)));
+        if (*it)
+            return;
+        missingLogged_ = true;
+        if (platform::services().log)
+            platform::log().DebugMessageMBS(
+                QStringLiteral("Tapsel has no font for U+%1; it prints as a box.")
+                    .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QChar('0'))));
     }
 
-    // A job that never starts: the styled-text printer for a context of another kind.
-    class NothingToPrint : public StyledTextPrinter {
-    public:
-        bool endOfText() override { return true; }
-        void drawBlock(int, int, int) override {}
-        void skipBlock(int) override {}
-    };
+    bool mayHoldColour(const QTextLine &l) const
+    {
+        const int from = block_.position() + l.textStart();
+        const auto it = std::lower_bound(colourAt_.begin(), colourAt_.end(), from);
+        return it != colourAt_.end() && *it < from + l.textLength();
+    }
 
-    class QtPrintService : public PrintService {
-    public:
-        std::unique_ptr<PageContext> openPrinter() override
-        {
-            auto printer = printerOnDestination();
-            if (!printer)
-                return nullptr;
-            printer->setDocName(jobName());
-            // The paper, orientation and both-sides choice of the dialogs; one copy, as ever.
-            const bool page = offerPage(*printer);
-            if (const DialogChoices &c = dialogChoices(); c.hasPrint() && chosenFor(*printer))
-                printer->setDuplex(QPrinter::DuplexMode(c.duplex));
-            auto context = std::make_unique<QtPageContext>(std::move(printer));
-            context->setPageChosen(page);
-            return context;
+    bool isColourFont(const QRawFont &font)
+    {
+        const QString key = font.familyName() + QChar('/') + font.styleName();
+        auto it = colourFonts_.find(key);
+        if (it == colourFonts_.end())
+            it = colourFonts_.insert(key, hasColourTables(font));
+        return *it;
+    }
+
+    // Draws the line's colour glyphs as pictures, on the text's baseline at its size.
+    void drawColourGlyphs(QPainter &painter, const QTextLine &l, const QPointF &at)
+    {
+        for (const QGlyphRun &run : l.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            if (!isColourFont(font))
+                continue;
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const qreal height = font.ascent() + font.descent();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                if (glyphs[i] == 0)
+                    continue;
+                const QImage &picture = glyphPicture(font, glyphs[i]);
+                if (picture.isNull())
+                    continue;
+                const qreal advance =
+                    font.advancesForGlyphIndexes(QList<quint32>{glyphs[i]}).value(0).x();
+                painter.drawImage(QRectF(at.x() + positions[i].x(),
+                                         at.y() + positions[i].y() - font.ascent(), advance,
+                                         height),
+                                  picture);
+            }
         }
+    }
 
-        std::unique_ptr<PageSetup> newPageSetup() override
-        {
-            auto printer = printerOnDestination();
+    // One picture per glyph and size, drawn once: the PDF then holds it once however often
+    // it is printed.
+    const QImage &glyphPicture(const QRawFont &font, quint32 glyph)
+    {
+        const QString key = font.familyName() + QChar('/') + font.styleName() + QChar('/') +
+                            QString::number(font.pixelSize()) + QChar('/') + QString::number(glyph);
+        auto it = pictures_.find(key);
+        if (it != pictures_.end())
+            return *it;
+        const qreal height = font.ascent() + font.descent();
+        const qreal advance = font.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
+        const qreal scale = qMin<qreal>(1, kLargestGlyphPicturePx / qMax<qreal>(1, height));
+        QImage picture;
+        if (advance > 0 && height > 0) {
+            QRawFont small = font;
+            small.setPixelSize(font.pixelSize() * scale);
+            picture = QImage(qMax(1, qCeil(advance * scale)), qMax(1, qCeil(height * scale)),
+                             QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            QGlyphRun one;
+            one.setRawFont(small);
+            one.setGlyphIndexes({glyph});
+            one.setPositions({QPointF(0, small.ascent())});
+            p.drawGlyphRun(QPointF(0, 0), one);
+        }
+        return *pictures_.insert(key, picture);
+    }
+
+    QtPageContext &context_;
+    const std::unique_ptr<QTextDocument> source_;
+    const bool plain_;
+    const int windowChars_;
+    qreal pxPerPointX_ = 1, pxPerPointY_ = 1, columnPx_ = 1;
+    int columnPt_ = 1, blockPt_ = 1;
+    int end_ = 0;
+    bool started_ = false;
+    bool skipping_ = false;
+
+    std::unique_ptr<QTextDocument> window_;
+    int windowStart_ = 0, nextStart_ = 0;
+    QTextBlock block_; // the next line to draw: line_ of block_
+    QRectF blockRect_;
+    int line_ = 0;
+    QTextBlock stopBlock_; // where the window ends early, or invalid
+    bool heldBack_ = false;
+    int heldLine_ = 0;
+
+    QHash<QString, qreal> largest_;
+    QHash<int, qreal> lineBound_;
+    QTextBlock walkBlock_;
+    QTextBlock::iterator walkFrom_;
+
+    QString colourFamily_;
+    QRawFont colourFont_;
+    QList<int> colourAt_; // window positions of characters a colour font may draw, ascending
+    QHash<QString, bool> colourFonts_;
+    QHash<QString, QImage> pictures_;
+    QHash<char32_t, bool> drawable_;
+    bool missingLogged_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
+                                                         QtPageContext &context, int columnWidth,
+                                                         int windowChars)
+{
+    return std::make_unique<QtStyledTextPrinter>(document, context, columnWidth, windowChars);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The service
+
+namespace {
+
+constexpr auto kCupsPatience = std::chrono::seconds(5);
+
+// A page setup: the printer the user sets the page up for, or none when there is no printer.
+class QtPageSetup : public PageSetup {
+public:
+    explicit QtPageSetup(std::shared_ptr<QPrinter> p) : printer(std::move(p)) {}
+    // The area the job draws on, in points; without a printer, the fixed page's.
+    int pageWidth() override { return printer ? qRound(area().width()) : 576; }
+    int pageHeight() override { return printer ? qRound(area().height()) : 756; }
+    std::shared_ptr<QPrinter> printer;
+    std::optional<QPageLayout> chosen; // once the user has set the page up
+
+private:
+    QRectF area() const { return printer->pageLayout().paintRect(QPageLayout::Point); }
+};
+
+// Gives printer the layout's paper and orientation, and its margins where the printer can
+// print them.
+void takeLayout(QPrinter &printer, const QPageLayout &layout)
+{
+    printer.setPageOrientation(layout.orientation());
+    printer.setPageSize(layout.pageSize());
+    QPageLayout taken = printer.pageLayout();
+    taken.setUnits(QPageLayout::Point);
+    const QMarginsF least = taken.minimumMargins();
+    const QMarginsF wanted = layout.margins(QPageLayout::Point);
+    printer.setPageMargins(
+        QMarginsF(qMax(wanted.left(), least.left()), qMax(wanted.top(), least.top()),
+                  qMax(wanted.right(), least.right()), qMax(wanted.bottom(), least.bottom())),
+        QPageLayout::Point);
+}
+
+// Qt's Page Setup dialog warns that a PDF printer "cannot be used", and then serves it well.
+QtMessageHandler previousMessageHandler = nullptr;
+void dropStandInWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QPageSetupDialog: Cannot be used")))
+        return;
+    previousMessageHandler(type, context, text);
+}
+
+// A job that never starts: the styled-text printer for a context of another kind.
+class NothingToPrint : public StyledTextPrinter {
+public:
+    bool endOfText() override { return true; }
+    void drawBlock(int, int, int) override {}
+    void skipBlock(int) override {}
+};
+
+class QtPrintService : public PrintService {
+public:
+    std::unique_ptr<PageContext> openPrinter() override
+    {
+        auto printer = printerOnDestination();
+        if (!printer)
+            return nullptr;
+        printer->setDocName(jobName());
+        // The paper, orientation and both-sides choice of the dialogs; one copy, as ever.
+        const bool page = offerPage(*printer);
+        if (const DialogChoices &c = dialogChoices(); c.hasPrint() && chosenFor(*printer))
+            printer->setDuplex(QPrinter::DuplexMode(c.duplex));
+        auto context = std::make_unique<QtPageContext>(std::move(printer));
+        context->setPageChosen(page);
+        return context;
+    }
+
+    std::unique_ptr<PageSetup> newPageSetup() override
+    {
+        auto printer = printerOnDestination();
+        if (printer)
+            offerPage(*printer);
+        return std::make_unique<QtPageSetup>(std::move(printer));
+    }
+
+    bool pageSetupDialog(PageSetup &setup) override
+    {
+        auto *s = dynamic_cast<QtPageSetup *>(&setup);
+        if (!s || !s->printer)
+            return false; // no printer to set a page up for
+        // Qt's Page Setup dialog on a CUPS printer offers margins of zero, which the printer
+        // then refuses, and with them the whole choice. So the user sets the page up on a PDF
+        // stand-in, and the printer takes the page from it.
+        QPrinter &printer = *s->printer;
+        QPrinter standIn(QPrinter::HighResolution);
+        standIn.setOutputFormat(QPrinter::PdfFormat);
+        standIn.setPageLayout(printer.pageLayout());
+        previousMessageHandler = qInstallMessageHandler(dropStandInWarning);
+        QPageSetupDialog dialog(&standIn);
+        qInstallMessageHandler(previousMessageHandler);
+        if (!runModal(dialog))
+            return false;
+        takeLayout(printer, standIn.pageLayout());
+        s->chosen = printer.pageLayout();
+        DialogChoices c = choicesFor(printer);
+        keepPage(c, standIn.pageLayout());
+        choose(c);
+        return true;
+    }
+
+    std::unique_ptr<PageContext> printDialog(PageSetup *setup) override
+    {
+        // Asked again now: a printer may have come or gone since the page was set up.
+        const QString destination = cupsDestination();
+        if (destination.isEmpty())
+            return nullptr;
+        auto *s = dynamic_cast<QtPageSetup *>(setup);
+        std::shared_ptr<QPrinter> printer = s ? s->printer : nullptr;
+        if (!printer) {
+            printer = printerOn(destination);
             if (printer)
                 offerPage(*printer);
-            return std::make_unique<QtPageSetup>(std::move(printer));
         }
+        if (!printer)
+            return nullptr;
+        offerPrint(*printer);
+        const QString offered = printer->printerName();
+        const QPageLayout before = printer->pageLayout();
+        QPrintDialog dialog(printer.get());
+        if (!runModal(dialog))
+            return nullptr;
+        // What the user chose here is offered next time; another printer becomes Tapsel's.
+        DialogChoices c = choicesFor(*printer);
+        c.copies = printer->copyCount();
+        c.duplex = int(printer->duplex());
+        c.colorMode = int(printer->colorMode());
+        c.pagesPerSheet = qBound(1, cupsOption(*printer, "number-up").toInt(), 16);
+        const QPageLayout after = printer->pageLayout();
+        if (!(s && s->chosen) && (!after.pageSize().isEquivalentTo(before.pageSize()) ||
+                                  after.orientation() != before.orientation()))
+            keepPage(c, after);
+        if (printer->printerName() != offered)
+            setChosenPrinter(printer->printerName());
+        choose(c);
+        // Qt's Print dialog puts the printer back on its default paper; the page set up is
+        // the page the blocks were measured for.
+        if (s && s->chosen)
+            takeLayout(*printer, *s->chosen);
+        printer->setDocName(jobName());
+        auto context = std::make_unique<QtPageContext>(std::move(printer));
+        context->setPageChosen(c.hasPage());
+        return context;
+    }
 
-        bool pageSetupDialog(PageSetup &setup) override
-        {
-            auto *s = dynamic_cast<QtPageSetup *>(&setup);
-            if (!s || !s->printer)
-                return false; // no printer to set a page up for
-            // Qt's Page Setup dialog on a CUPS printer offers margins of zero, which the printer
-            // then refuses, and with them the whole choice. So the user sets the page up on a PDF
-            // stand-in, and the printer takes the page from it.
-            QPrinter &printer = *s->printer;
-            QPrinter standIn(QPrinter::HighResolution);
-            standIn.setOutputFormat(QPrinter::PdfFormat);
-            standIn.setPageLayout(printer.pageLayout());
-            previousMessageHandler = qInstallMessageHandler(dropStandInWarning);
-            QPageSetupDialog dialog(&standIn);
-            qInstallMessageHandler(previousMessageHandler);
-            if (!runModal(dialog))
-                return false;
-            takeLayout(printer, standIn.pageLayout());
-            s->chosen = printer.pageLayout();
-            DialogChoices c = choicesFor(printer);
-            keepPage(c, standIn.pageLayout());
-            choose(c);
-            return true;
-        }
-
-        std::unique_ptr<PageContext> printDialog(PageSetup *setup) override
-        {
-            // Asked again now: a printer may have come or gone since the page was set up.
-            const QString destination = cupsDestination();
-            if (destination.isEmpty())
-                return nullptr;
-            auto *s = dynamic_cast<QtPageSetup *>(setup);
-            std::shared_ptr<QPrinter> printer = s ? s->printer : nullptr;
-            if (!printer) {
-                printer = printerOn(destination);
-                if (printer)
-                    offerPage(*printer);
-            }
-            if (!printer)
-                return nullptr;
-            offerPrint(*printer);
-            const QString offered = printer->printerName();
-            const QPageLayout before = printer->pageLayout();
-            QPrintDialog dialog(printer.get());
-            if (!runModal(dialog))
-                return nullptr;
-            // What the user chose here is offered next time; another printer becomes Tapsel's.
-            DialogChoices c = choicesFor(*printer);
-            c.copies = printer->copyCount();
-            c.duplex = int(printer->duplex());
-            c.colorMode = int(printer->colorMode());
-            c.pagesPerSheet = qBound(1, cupsOption(*printer, "number-up").toInt(), 16);
-            const QPageLayout after = printer->pageLayout();
-            if (!(s && s->chosen) && (!after.pageSize().isEquivalentTo(before.pageSize()) ||
-                                      after.orientation() != before.orientation()))
-                keepPage(c, after);
-            if (printer->printerName() != offered)
-                setChosenPrinter(printer->printerName());
-            choose(c);
-            // Qt's Print dialog puts the printer back on its default paper; the page set up is
-            // the page the blocks were measured for.
-            if (s && s->chosen)
-                takeLayout(*printer, *s->chosen);
-            printer->setDocName(jobName());
-            auto context = std::make_unique<QtPageContext>(std::move(printer));
-            context->setPageChosen(c.hasPage());
-            return context;
-        }
-
-        bool previewDialog(const std::function<int(PageContext &)> &draw) override
-        {
-            auto printer = printerOnDestination();
-            if (!printer)
-                return false;
-            printer->setDocName(jobName());
-            QPrintPreviewDialog dialog(printer.get());
-            dialog.setWindowTitle(QStringLiteral("Print Preview"));
-            QObject::connect(
-                &dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                [&draw, &dialog](QPrinter *shown) {
-                    int pages = 0;
-                    {
-                        // The dialog's printer stays the dialog's.
-                        QtPageContext context(std::shared_ptr<QPrinter>(shown, [](auto *) {}));
-                        pages = draw(context);
-                    }
-                    dialog.setWindowTitle(
-                        QStringLiteral("Print Preview: %1 %2")
-                            .arg(pages)
-                            .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
-                });
-            // Its Print prints as Tapsel prints, on the page shown; the page is not the user's to
-            // change here.
-            bool print = false;
-            const auto tr = [](const char *text) {
-                return QCoreApplication::translate("QPrintPreviewDialog", text);
-            };
-            for (QAction *a : dialog.findChildren<QAction *>()) {
-                if (a->text() == tr("Print")) {
-                    QObject::disconnect(a, nullptr, &dialog, nullptr);
-                    a->setShortcut(QKeySequence::Print);
-                    QObject::connect(a, &QAction::triggered, &dialog, [&print, &dialog] {
-                        print = true;
-                        dialog.accept();
-                    });
-                } else if (a->text() == tr("Page setup") || a->text() == tr("Portrait") ||
-                           a->text() == tr("Landscape")) {
-                    a->setVisible(false);
+    bool previewDialog(const std::function<int(PageContext &)> &draw) override
+    {
+        auto printer = printerOnDestination();
+        if (!printer)
+            return false;
+        printer->setDocName(jobName());
+        QPrintPreviewDialog dialog(printer.get());
+        dialog.setWindowTitle(QStringLiteral("Print Preview"));
+        QObject::connect(
+            &dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&draw, &dialog](QPrinter *shown) {
+                int pages = 0;
+                {
+                    // The dialog's printer stays the dialog's.
+                    QtPageContext context(std::shared_ptr<QPrinter>(shown, [](auto *) {}));
+                    pages = draw(context);
                 }
-            }
-            runModal(dialog);
-            return print;
-        }
-
-        std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
-                                                             PageContext &context,
-                                                             int columnWidth) override
-        {
-            auto *c = dynamic_cast<QtPageContext *>(&context);
-            if (!c)
-                return std::make_unique<NothingToPrint>();
-            return makeStyledTextPrinter(document, *c, columnWidth);
-        }
-
-    private:
-        // Whether the choices kept were made for this printer.
-        bool chosenFor(const QPrinter &printer) const
-        {
-            return dialogChoices().printer == printer.printerName();
-        }
-
-        // The choices kept when they were made for printer; fresh ones for it otherwise.
-        DialogChoices choicesFor(const QPrinter &printer) const
-        {
-            DialogChoices c = chosenFor(printer) ? dialogChoices() : DialogChoices();
-            c.printer = printer.printerName();
-            return c;
-        }
-
-        static void keepPage(DialogChoices &c, const QPageLayout &layout)
-        {
-            c.paper = layout.pageSize().size(QPageSize::Point);
-            c.orientation = layout.orientation() == QPageLayout::Landscape ? 1 : 0;
-            c.margins = layout.margins(QPageLayout::Point);
-        }
-
-        // The page chosen before, on the printer it was chosen for; true when it was taken.
-        bool offerPage(QPrinter &printer) const
-        {
-            const DialogChoices &c = dialogChoices();
-            if (!c.hasPage() || !chosenFor(printer))
-                return false;
-            takeLayout(printer,
-                       QPageLayout(QPageSize(c.paper, QPageSize::Point),
-                                   c.orientation ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                   c.margins, QPageLayout::Point));
-            return true;
-        }
-
-        void offerPrint(QPrinter &printer) const
-        {
-            const DialogChoices &c = dialogChoices();
-            if (!c.hasPrint() || !chosenFor(printer))
-                return;
-            printer.setCopyCount(c.copies);
-            printer.setDuplex(QPrinter::DuplexMode(c.duplex));
-            printer.setColorMode(QPrinter::ColorMode(c.colorMode));
-            if (c.pagesPerSheet > 1)
-                setCupsOption(printer, "number-up", QString::number(c.pagesPerSheet));
-        }
-
-        // The CUPS options Qt's Print dialog sets on a printer (pages per sheet among them): a
-        // list of names and values under a property of Qt's CUPS print engine.
-        static constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-        static QString cupsOption(QPrinter &printer, const char *name)
-        {
-            const QStringList options =
-                printer.printEngine()->property(kCupsOptions).toStringList();
-            const qsizetype at = options.indexOf(QLatin1String(name));
-            return at >= 0 && at % 2 == 0 ? options.value(at + 1) : QString();
-        }
-        static void setCupsOption(QPrinter &printer, const char *name, const QString &value)
-        {
-            QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
-            const qsizetype at = options.indexOf(QLatin1String(name));
-            if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
-                options[at + 1] = value;
-            else
-                options << QLatin1String(name) << value;
-            printer.printEngine()->setProperty(kCupsOptions, options);
-        }
-
-        static bool runModal(QDialog &dialog)
-        {
-            dialog.show();
-            dialog.raise();
-            dialog.activateWindow();
-            return dialog.exec() == QDialog::Accepted;
-        }
-
-        std::shared_ptr<QPrinter> printerOnDestination()
-        {
-            const QString destination = cupsDestination();
-            auto printer = destination.isEmpty() ? nullptr : printerOn(destination);
-            if (!printer && whyNoPrinter().isEmpty())
-                setWhyNoPrinter(QStringLiteral("No printer is set up."));
-            return printer;
-        }
-
-        // A printer on a CUPS destination; never the PDF file QPrinter falls back on.
-        static std::shared_ptr<QPrinter> printerOn(const QString &destination)
-        {
-            const QPrinterInfo info = QPrinterInfo::printerInfo(destination);
-            if (info.isNull())
-                return nullptr;
-            auto printer = std::make_shared<QPrinter>(info, QPrinter::HighResolution);
-            if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat)
-                return nullptr;
-            printer->setDocName(QStringLiteral("Tapsel"));
-            return printer;
-        }
-
-        QString cupsDestination()
-        {
-            setWhyNoPrinter(QString());
-            const QString name = namedDestination();
-            if (name.isEmpty() && whyNoPrinter().isEmpty())
-                setWhyNoPrinter(QStringLiteral("No printer is set up."));
-            return name;
-        }
-
-        QString namedDestination()
-        {
-            if (!cupsAnswers()) {
-                if (pending_)
-                    setWhyNoPrinter(QStringLiteral("The print service does not answer."));
-                return QString();
-            }
-            PrinterWorld world;
-            world.lpdest = qEnvironmentVariable("LPDEST");
-            world.printer = qEnvironmentVariable("PRINTER");
-            world.chosen = chosenPrinter();
-            world.queues = QPrinterInfo::availablePrinterNames();
-            // Qt's default printer is the lpoptions default, else the server's.
-            world.lpoptionsDefault = QPrinterInfo::defaultPrinterName();
-            const Destination d = ChooseDestination(world);
-            if (!d.refusal.isEmpty()) {
-                refuse(d.refusal);
-                setWhyNoPrinter(d.why);
-            }
-            // Once per choice while it is gone; the choice itself stays as the user made it.
-            if (d.chosenGone && reportedGone_ != world.chosen) {
-                reportedGone_ = world.chosen;
-                platformWarning(QStringLiteral("The printer \"%1\" chosen for Tapsel is gone: "
-                                               "printing on \"%2\" instead.")
-                                    .arg(world.chosen, d.queue));
-            } else if (!d.chosenGone) {
-                reportedGone_.clear();
-            }
-            return d.queue;
-        }
-
-        QList<PrinterEntry> printers() override
-        {
-            QList<PrinterEntry> list;
-            if (!cupsAnswers())
-                return list;
-            const QString byDefault = QPrinterInfo::defaultPrinterName();
-            for (const QString &name : QPrinterInfo::availablePrinterNames()) {
-                const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-                list.append({name, info.description().isEmpty() ? name : info.description(),
-                             name == byDefault});
-            }
-            return list;
-        }
-
-        // libcups gives up on a server that takes connections but never answers (a hung cupsd, a
-        // print server out of reach) only after minutes, and Qt asks it several times for one
-        // printer. So CUPS is first asked for its destinations on a thread of its own, with a few
-        // seconds' patience; a question left unanswered is not asked again until it is answered.
-        // Until CUPS answers there is no printer. The thread touches no Qt, so that Qt's CUPS
-        // support still starts on the main thread.
-        bool cupsAnswers()
-        {
-            using GetDests = int (*)(void **);
-            using FreeDests = void (*)(int, void *);
-            struct Libcups {
-                void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
-                GetDests getDests = handle ? GetDests(dlsym(handle, "cupsGetDests")) : nullptr;
-                FreeDests freeDests = handle ? FreeDests(dlsym(handle, "cupsFreeDests")) : nullptr;
-            };
-            static const Libcups cups;
-            if (!cups.getDests || !cups.freeDests)
-                return true; // Qt has no CUPS to ask either, and says so at once
-
-            if (pending_) {
-                std::lock_guard lock(pending_->mutex);
-                if (!pending_->answered)
-                    return false;
-            }
-            auto question = std::make_shared<Question>();
-            std::thread([question, getDests = cups.getDests, freeDests = cups.freeDests] {
-                void *dests = nullptr;
-                const int count = getDests(&dests);
-                freeDests(count, dests);
-                std::lock_guard lock(question->mutex);
-                question->answered = true;
-                question->destinations = count;
-                question->done.notify_all();
-            }).detach();
-            std::unique_lock lock(question->mutex);
-            if (!question->done.wait_for(lock, kCupsPatience, [&] { return question->answered; })) {
-                pending_ = question;
-                return false;
-            }
-            pending_.reset();
-            return question->destinations > 0;
-        }
-
-        // One line per print: the dialogs' way asks for the printer twice within moments.
-        void refuse(const QString &line)
-        {
-            if (line != lastRefusal_ || !refusedAt_.isValid() || refusedAt_.hasExpired(2000))
-                platformWarning(line);
-            lastRefusal_ = line;
-            refusedAt_.start();
-        }
-        QString lastRefusal_;
-        QElapsedTimer refusedAt_;
-        QString reportedGone_;
-
-        struct Question {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool answered = false;
-            int destinations = 0;
+                dialog.setWindowTitle(
+                    QStringLiteral("Print Preview: %1 %2")
+                        .arg(pages)
+                        .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+            });
+        // Its Print prints as Tapsel prints, on the page shown; the page is not the user's to
+        // change here.
+        bool print = false;
+        const auto tr = [](const char *text) {
+            return QCoreApplication::translate("QPrintPreviewDialog", text);
         };
-        std::shared_ptr<Question> pending_;
+        for (QAction *a : dialog.findChildren<QAction *>()) {
+            if (a->text() == tr("Print")) {
+                QObject::disconnect(a, nullptr, &dialog, nullptr);
+                a->setShortcut(QKeySequence::Print);
+                QObject::connect(a, &QAction::triggered, &dialog, [&print, &dialog] {
+                    print = true;
+                    dialog.accept();
+                });
+            } else if (a->text() == tr("Page setup") || a->text() == tr("Portrait") ||
+                       a->text() == tr("Landscape")) {
+                a->setVisible(false);
+            }
+        }
+        runModal(dialog);
+        return print;
+    }
+
+    std::unique_ptr<StyledTextPrinter> styledTextPrinter(const QTextDocument &document,
+                                                         PageContext &context,
+                                                         int columnWidth) override
+    {
+        auto *c = dynamic_cast<QtPageContext *>(&context);
+        if (!c)
+            return std::make_unique<NothingToPrint>();
+        return makeStyledTextPrinter(document, *c, columnWidth);
+    }
+
+private:
+    // Whether the choices kept were made for this printer.
+    bool chosenFor(const QPrinter &printer) const
+    {
+        return dialogChoices().printer == printer.printerName();
+    }
+
+    // The choices kept when they were made for printer; fresh ones for it otherwise.
+    DialogChoices choicesFor(const QPrinter &printer) const
+    {
+        DialogChoices c = chosenFor(printer) ? dialogChoices() : DialogChoices();
+        c.printer = printer.printerName();
+        return c;
+    }
+
+    static void keepPage(DialogChoices &c, const QPageLayout &layout)
+    {
+        c.paper = layout.pageSize().size(QPageSize::Point);
+        c.orientation = layout.orientation() == QPageLayout::Landscape ? 1 : 0;
+        c.margins = layout.margins(QPageLayout::Point);
+    }
+
+    // The page chosen before, on the printer it was chosen for; true when it was taken.
+    bool offerPage(QPrinter &printer) const
+    {
+        const DialogChoices &c = dialogChoices();
+        if (!c.hasPage() || !chosenFor(printer))
+            return false;
+        takeLayout(printer,
+                   QPageLayout(QPageSize(c.paper, QPageSize::Point),
+                               c.orientation ? QPageLayout::Landscape : QPageLayout::Portrait,
+                               c.margins, QPageLayout::Point));
+        return true;
+    }
+
+    void offerPrint(QPrinter &printer) const
+    {
+        const DialogChoices &c = dialogChoices();
+        if (!c.hasPrint() || !chosenFor(printer))
+            return;
+        printer.setCopyCount(c.copies);
+        printer.setDuplex(QPrinter::DuplexMode(c.duplex));
+        printer.setColorMode(QPrinter::ColorMode(c.colorMode));
+        if (c.pagesPerSheet > 1)
+            setCupsOption(printer, "number-up", QString::number(c.pagesPerSheet));
+    }
+
+    // The CUPS options Qt's Print dialog sets on a printer (pages per sheet among them): a
+    // list of names and values under a property of Qt's CUPS print engine.
+    static constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    static QString cupsOption(QPrinter &printer, const char *name)
+    {
+        const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+        const qsizetype at = options.indexOf(QLatin1String(name));
+        return at >= 0 && at % 2 == 0 ? options.value(at + 1) : QString();
+    }
+    static void setCupsOption(QPrinter &printer, const char *name, const QString &value)
+    {
+        QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+        const qsizetype at = options.indexOf(QLatin1String(name));
+        if (at >= 0 && at % 2 == 0 && at + 1 < options.size())
+            options[at + 1] = value;
+        else
+            options << QLatin1String(name) << value;
+        printer.printEngine()->setProperty(kCupsOptions, options);
+    }
+
+    static bool runModal(QDialog &dialog)
+    {
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        return dialog.exec() == QDialog::Accepted;
+    }
+
+    std::shared_ptr<QPrinter> printerOnDestination()
+    {
+        const QString destination = cupsDestination();
+        auto printer = destination.isEmpty() ? nullptr : printerOn(destination);
+        if (!printer && whyNoPrinter().isEmpty())
+            setWhyNoPrinter(QStringLiteral("No printer is set up."));
+        return printer;
+    }
+
+    // A printer on a CUPS destination; never the PDF file QPrinter falls back on.
+    static std::shared_ptr<QPrinter> printerOn(const QString &destination)
+    {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(destination);
+        if (info.isNull())
+            return nullptr;
+        auto printer = std::make_shared<QPrinter>(info, QPrinter::HighResolution);
+        if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat)
+            return nullptr;
+        printer->setDocName(QStringLiteral("Tapsel"));
+        return printer;
+    }
+
+    QString cupsDestination()
+    {
+        setWhyNoPrinter(QString());
+        const QString name = namedDestination();
+        if (name.isEmpty() && whyNoPrinter().isEmpty())
+            setWhyNoPrinter(QStringLiteral("No printer is set up."));
+        return name;
+    }
+
+    QString namedDestination()
+    {
+        if (!cupsAnswers()) {
+            if (pending_)
+                setWhyNoPrinter(QStringLiteral("The print service does not answer."));
+            return QString();
+        }
+        PrinterWorld world;
+        world.lpdest = qEnvironmentVariable("LPDEST");
+        world.printer = qEnvironmentVariable("PRINTER");
+        world.chosen = chosenPrinter();
+        world.queues = QPrinterInfo::availablePrinterNames();
+        // Qt's default printer is the lpoptions default, else the server's.
+        world.lpoptionsDefault = QPrinterInfo::defaultPrinterName();
+        const Destination d = ChooseDestination(world);
+        if (!d.refusal.isEmpty()) {
+            refuse(d.refusal);
+            setWhyNoPrinter(d.why);
+        }
+        // Once per choice while it is gone; the choice itself stays as the user made it.
+        if (d.chosenGone && reportedGone_ != world.chosen) {
+            reportedGone_ = world.chosen;
+            platformWarning(QStringLiteral("The printer \"%1\" chosen for Tapsel is gone: "
+                                           "printing on \"%2\" instead.")
+                                .arg(world.chosen, d.queue));
+        } else if (!d.chosenGone) {
+            reportedGone_.clear();
+        }
+        return d.queue;
+    }
+
+    QList<PrinterEntry> printers() override
+    {
+        QList<PrinterEntry> list;
+        if (!cupsAnswers())
+            return list;
+        const QString byDefault = QPrinterInfo::defaultPrinterName();
+        for (const QString &name : QPrinterInfo::availablePrinterNames()) {
+            const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+            list.append({name, info.description().isEmpty() ? name : info.description(),
+                         name == byDefault});
+        }
+        return list;
+    }
+
+    // libcups gives up on a server that takes connections but never answers (a hung cupsd, a
+    // print server out of reach) only after minutes, and Qt asks it several times for one
+    // printer. So CUPS is first asked for its destinations on a thread of its own, with a few
+    // seconds' patience; a question left unanswered is not asked again until it is answered.
+    // Until CUPS answers there is no printer. The thread touches no Qt, so that Qt's CUPS
+    // support still starts on the main thread.
+    bool cupsAnswers()
+    {
+        using GetDests = int (*)(void **);
+        using FreeDests = void (*)(int, void *);
+        struct Libcups {
+            void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
+            GetDests getDests = handle ? GetDests(dlsym(handle, "cupsGetDests")) : nullptr;
+            FreeDests freeDests = handle ? FreeDests(dlsym(handle, "cupsFreeDests")) : nullptr;
+        };
+        static const Libcups cups;
+        if (!cups.getDests || !cups.freeDests)
+            return true; // Qt has no CUPS to ask either, and says so at once
+
+        if (pending_) {
+            std::lock_guard lock(pending_->mutex);
+            if (!pending_->answered)
+                return false;
+        }
+        auto question = std::make_shared<Question>();
+        std::thread([question, getDests = cups.getDests, freeDests = cups.freeDests] {
+            void *dests = nullptr;
+            const int count = getDests(&dests);
+            freeDests(count, dests);
+            std::lock_guard lock(question->mutex);
+            question->answered = true;
+            question->destinations = count;
+            question->done.notify_all();
+        }).detach();
+        std::unique_lock lock(question->mutex);
+        if (!question->done.wait_for(lock, kCupsPatience, [&] { return question->answered; })) {
+            pending_ = question;
+            return false;
+        }
+        pending_.reset();
+        return question->destinations > 0;
+    }
+
+    // One line per print: the dialogs' way asks for the printer twice within moments.
+    void refuse(const QString &line)
+    {
+        if (line != lastRefusal_ || !refusedAt_.isValid() || refusedAt_.hasExpired(2000))
+            platformWarning(line);
+        lastRefusal_ = line;
+        refusedAt_.start();
+    }
+    QString lastRefusal_;
+    QElapsedTimer refusedAt_;
+    QString reportedGone_;
+
+    struct Question {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool answered = false;
+        int destinations = 0;
     };
+    std::shared_ptr<Question> pending_;
+};
 
-    } // namespace
+} // namespace
 
-    std::unique_ptr<PrintService> makePrintService() { return std::make_unique<QtPrintService>(); }
+std::unique_ptr<PrintService> makePrintService() { return std::make_unique<QtPrintService>(); }
 
 } // namespace platform::cups
