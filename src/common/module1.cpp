@@ -8,12 +8,14 @@ bool ViewPageSetUp = false;
 bool ViewPrinterDialog = false;
 bool DockPageSetUpPref = false;
 bool DockPrintDialogPref = false;
+std::optional<quint64> SentinelOnClipboard;
 
 void reset()
 {
     FrontMostApp.clear();
     SaveOldText.clear();
     ViewPageSetUp = ViewPrinterDialog = DockPageSetUpPref = DockPrintDialogPref = false;
+    SentinelOnClipboard.reset();
 }
 
 bool TextEquals(const QString &a, const QString &b)

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace Module1 {
 
 extern QString FrontMostApp;
@@ -11,6 +13,9 @@ extern bool ViewPageSetUp;
 extern bool ViewPrinterDialog;
 extern bool DockPageSetUpPref;
 extern bool DockPrintDialogPref;
+// The clipboard's change count right after Tapsel itself put the sentinel there: a "1" the
+// user copied is the user's clipboard like any other.
+extern std::optional<quint64> SentinelOnClipboard;
 
 // Back to the values of a fresh start.
 void reset();

@@ -66,6 +66,7 @@ bool RefuseEmptyOrSameCopy(CopyCheck check, const QString &noTextMessage)
         f.messageBox(Messages::kSameMaterialClickAgain);
         platform::clipboard().setText(Messages::kSentinel);
         platform::clipboard().close();
+        Module1::SentinelOnClipboard = platform::clipboard().changeCount();
         break;
     default:
         return false;
