@@ -4,6 +4,7 @@
 #include "platform/applicationid.h"
 #include "platform/linux/appevents.h"
 #include "platform/linux/autostart.h"
+#include "platform/linux/clipboardkeeper.h"
 #include "platform/linux/linuxplatform.h"
 #include "platform/linux/qttranslations.h"
 #include "platform/linux/session.h"
@@ -169,6 +170,8 @@ int main(int argc, char **argv)
             QStringLiteral("Unhandled exception: %1").arg(QString::fromLocal8Bit(e.what())));
         status = 1;
     }
+    // The clipboard Tapsel gave back stays the user's after Tapsel has gone.
+    platform::linux_x11::keepClipboardAfterExit();
 
     // What the closed windows left for later goes now, while the application still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

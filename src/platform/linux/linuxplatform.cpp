@@ -57,6 +57,8 @@ void bindRealServices()
           files.get()});
 }
 
+WaylandClient *waylandClient() { return wayland; }
+
 WaylandAbilities waylandAbilities()
 {
     WaylandAbilities a;

@@ -26,4 +26,8 @@ void bindRealServices();
 // What the Wayland compositor offers; nothing outside Wayland. After bindRealServices.
 WaylandAbilities waylandAbilities();
 
+class WaylandClient;
+// Tapsel's own Wayland client, when bindRealServices made one.
+WaylandClient *waylandClient();
+
 } // namespace platform::linux_x11
