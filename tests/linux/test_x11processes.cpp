@@ -1,6 +1,7 @@
 // The real processes-and-keystrokes service on an X server: a real editor and a real terminal
 // in front, the user's keys played by xdotool, the clipboard read back with xclip.
 #include "platform/linux/linuxplatform.h"
+#include "platform/linux/terminals.h"
 #include "platform/linux/x11processes.h"
 #include "platform/linux/x11util.h"
 
@@ -330,6 +331,45 @@ TEST(PseudoTerminalSignal, OnlyAProcessHoldingAMasterCounts)
     }
     EXPECT_FALSE(platform::linux_x11::holdsPseudoTerminalMaster(0));
     EXPECT_FALSE(platform::linux_x11::holdsPseudoTerminalMaster(-1));
+}
+
+// A native Wayland program in front: terminals get no Ctrl+C, known by name or by a process
+// holding a pseudo-terminal (a terminal that is on no list, one inside an IDE).
+TEST(WaylandTerminal, CopiesFromWhatIsSelected)
+{
+    const struct {
+        const char *appId;
+        bool primary; // without a pseudo-terminal; with one, always
+    } cases[] = {{"rio", true},
+                 {"com.raggesilver.BlackBox", true},
+                 {"foot", true},
+                 {"org.kde.konsole", true},
+                 {"org.gnome.TextEditor", false},
+                 {"", true}};
+    for (const bool withTerminal : {false, true}) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (withTerminal && ::posix_openpt(O_RDWR | O_NOCTTY) < 0)
+                ::_exit(1);
+            [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char byte;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.appId) + (withTerminal ? ", a pseudo-terminal" : ""));
+            EXPECT_EQ(platform::linux_x11::copyFromPrimary(QString::fromLatin1(c.appId), child),
+                      c.primary || withTerminal);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
 }
 
 TEST_F(X11ProcessesTest, SetProcessWithCreatorFrontReturnsToTheWindowTheUserLeft)
