@@ -863,12 +863,15 @@ private:
                 named.clear();
         }
         if (!named.isEmpty()) {
+            // CUPS ignores case in destination names.
             const QStringList names = QPrinterInfo::availablePrinterNames();
-            if (names.contains(named))
-                return named;
-            QString queue = named.section(QChar('/'), 0, 0); // without the instance
-            if (names.contains(queue))
-                return queue;
+            for (const QString &name : {named, named.section(QChar('/'), 0, 0)}) {
+                const auto at = std::find_if(names.begin(), names.end(), [&name](const QString &n) {
+                    return n.compare(name, Qt::CaseInsensitive) == 0;
+                });
+                if (at != names.end())
+                    return *at;
+            }
             refuse(QStringLiteral("The printer \"%1\" named by %2 does not exist: nothing "
                                   "printed.")
                        .arg(named, QLatin1String(variable)));
