@@ -40,12 +40,12 @@ const char *const kKeeperName = "tapsel-keep-clipboard";
 
 QString keeperProgram()
 {
-    const QString beside =
+    QString beside =
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kKeeperName);
     if (QFileInfo(beside).isExecutable())
         return beside;
 #ifdef TAPSEL_LIBEXECDIR
-    const QString installed = QStringLiteral(TAPSEL_LIBEXECDIR "/%1").arg(kKeeperName);
+    QString installed = QStringLiteral(TAPSEL_LIBEXECDIR "/%1").arg(kKeeperName);
     if (QFileInfo(installed).isExecutable())
         return installed;
 #endif
@@ -320,30 +320,27 @@ int serveX11Clipboard(const ClipboardContents &contents, const std::function<voi
         if (type == XCB_SELECTION_REQUEST) {
             const auto *req = reinterpret_cast<xcb_selection_request_event_t *>(ev);
             const xcb_atom_t property = req->property ? req->property : req->target;
-            bool answered = true;
-            if (req->selection != clipboard) {
-                answered = false;
-            } else if (req->target == targets) {
+            const auto found = served.constFind(req->target);
+            const bool answered = req->selection == clipboard &&
+                                  (req->target == targets || req->target == timestampTarget ||
+                                   found != served.constEnd());
+            if (answered && req->target == targets) {
                 QList<xcb_atom_t> all = {targets, timestampTarget};
                 all += order;
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property,
                                     XCB_ATOM_ATOM, 32, uint32_t(all.size()), all.constData());
-            } else if (req->target == timestampTarget) {
+            } else if (answered && req->target == timestampTarget) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property,
                                     XCB_ATOM_INTEGER, 32, 1, &time);
-            } else if (auto found = served.constFind(req->target); found != served.constEnd()) {
-                if (found->data.size() > chunk) {
-                    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-                    xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &events);
-                    const uint32_t size = uint32_t(qMin<qsizetype>(found->data.size(), UINT32_MAX));
-                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, incr,
-                                        32, 1, &size);
-                    transfers.append({req->requestor, property, found->type, found->data});
-                } else {
-                    put(req->requestor, property, found->type, found->data);
-                }
-            } else {
-                answered = false;
+            } else if (answered && found->data.size() > chunk) {
+                const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, &events);
+                const uint32_t size = uint32_t(qMin<qsizetype>(found->data.size(), UINT32_MAX));
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, incr, 32, 1,
+                                    &size);
+                transfers.append({req->requestor, property, found->type, found->data});
+            } else if (answered) {
+                put(req->requestor, property, found->type, found->data);
             }
             xcb_selection_notify_event_t notify{};
             notify.response_type = XCB_SELECTION_NOTIFY;
