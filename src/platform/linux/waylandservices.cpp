@@ -57,9 +57,23 @@ WaylandClipboard::Turn &WaylandClipboard::turn()
     turn_->changes = changes;
     turn_->deadline = QDeadlineTimer(kContentsMs);
     if (!queued && QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            turnEnds_.get(), [this] { turn_.reset(); }, Qt::QueuedConnection);
+        endTurnLater();
     return *turn_;
+}
+
+// A read lets the event loop run (Xwayland may be asking Tapsel's X11 side meanwhile): the
+// turn outlasts those nested runs.
+void WaylandClipboard::endTurnLater()
+{
+    QMetaObject::invokeMethod(
+        turnEnds_.get(),
+        [this] {
+            if (reading_ > 0)
+                endTurnLater();
+            else
+                turn_.reset();
+        },
+        Qt::QueuedConnection);
 }
 
 WaylandClient::Read WaylandClipboard::readOnce(const QString &mime)
@@ -70,12 +84,15 @@ WaylandClient::Read WaylandClipboard::readOnce(const QString &mime)
     const quint64 changes = t.changes;
     WaylandClient::Read r;
     r.status = Status::TimedOut;
-    if (!t.deadline.hasExpired())
+    if (!t.deadline.hasExpired()) {
+        ++reading_;
         r = client_.read(Selection::Clipboard, mime, kFormatBytes, t.deadline,
                          t.lapsed ? kStalledAnswerMs : kAnswerMs);
-    // The owner changed while it was read: its bytes are not this clipboard's.
-    if (!turn_ || turn_->changes != changes || changeCount() != changes)
-        return {};
+        --reading_;
+    }
+    // The turn ended meanwhile (Tapsel set the clipboard): nothing to remember it in.
+    if (!turn_ || turn_->changes != changes)
+        return r;
     turn_->lapsed = turn_->lapsed || r.status == Status::TimedOut;
     turn_->read.insert(mime, r);
     return r;

@@ -49,6 +49,7 @@ private:
         bool lapsed = false; // an answer lapsed: the rest get short waits
     };
     Turn &turn();
+    void endTurnLater();
     WaylandClient::Read readOnce(const QString &mime);
     std::optional<QByteArray> read(const QString &mime);
     // whole, when given, says whether every format was read whole.
@@ -57,6 +58,7 @@ private:
     WaylandClient &client_;
     bool whole_ = true; // of the last contents()
     std::optional<Turn> turn_;
+    int reading_ = 0; // reads under way, each of which may run the event loop
     std::unique_ptr<QObject> turnEnds_ = std::make_unique<QObject>();
 };
 
