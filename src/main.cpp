@@ -3,6 +3,7 @@
 // handlers, the event-log window, then the event loop.
 #include "linux/desktop/appevents.h"
 #include "linux/desktop/autostart.h"
+#include "linux/desktop/clipboardkeeper.h"
 #include "linux/desktop/linuxplatform.h"
 #include "linux/desktop/qttranslations.h"
 #include "linux/desktop/session.h"
@@ -219,6 +220,8 @@ int main(int argc, char **argv)
             QStringLiteral("Unhandled exception: %1").arg(QString::fromLocal8Bit(e.what())));
         status = 1;
     }
+    // The clipboard Tapsel gave back stays the user's after Tapsel has gone.
+    platform::linux_x11::keepClipboardAfterExit();
 
     // What the closed windows left for later goes now, while the application still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

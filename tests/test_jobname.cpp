@@ -23,6 +23,13 @@ TEST(JobName, NamesTheProgramOrJustTapsel)
         // A window without a class is known by its number only.
         {"0x1a00007", "Tapsel"},
         {"  Two\nLines ", "Tapsel: Two Lines"},
+        // Another program's class: no escape sequence or C1 control reaches the queue.
+        {"evil\x1b]0;title\x07"
+         "app",
+         "Tapsel: evil?]0;title?app"},
+        {"c1\xc2\x9b"
+         "31m",
+         "Tapsel: c1?31m"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(JobName(QString::fromUtf8(c.frontApp)), QString::fromUtf8(c.name)) << c.frontApp;

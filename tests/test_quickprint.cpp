@@ -1,7 +1,9 @@
 // The one-copy "No Stamp" command and the page loop, through the in-memory platform.
 #include "platform/styl.h"
 #include "platform/styledtextfield.h"
+#include "platform/timer.h"
 #include "platform/wastefield.h"
+#include "printing/capture.h"
 #include "printing/messages.h"
 #include "printing/printoutput.h"
 #include "shell/tapsel.h"
@@ -239,6 +241,7 @@ struct SavingCase {
     const char *name;
     ClipboardContents before;
     bool saved;
+    bool tapselWroteIt = false; // the stamped print's same-material refusal left it there
 };
 void PrintTo(const SavingCase &c, std::ostream *os) { *os << c.name; }
 
@@ -247,22 +250,82 @@ class WhatIsWorthSaving : public QuickPrint, public testing::WithParamInterface<
 TEST_P(WhatIsWorthSaving, PutAsideOrLeftAlone)
 {
     const SavingCase &c = GetParam();
-    fx().clipboard.data = c.before;
+    if (c.tapselWroteIt)
+        RefuseEmptyOrSameCopy(CopyCheck::SameMaterial, QString());
+    if (!c.before.isEmpty() || !c.tapselWroteIt)
+        fx().clipboard.data = c.before;
+    const ClipboardContents before = fx().clipboard.data;
     palette->PMPrintOneCopyNoStamp->click();
     EXPECT_EQ(!palette->saveoldClipboardWASTEfield->contents().isEmpty(), c.saved);
-    EXPECT_EQ(fx().clipboard.data == c.before, !c.saved);
+    EXPECT_EQ(fx().clipboard.data == before, !c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clipboards, WhatIsWorthSaving,
     testing::Values(SavingCase{"text", {{"text/plain", "x"}}, true},
-                    SavingCase{"the sentinel alone", {{"text/plain", "1"}}, false},
-                    SavingCase{"the sentinel under its X names",
+                    SavingCase{"the user's 1 alone", {{"text/plain", "1"}}, true},
+                    SavingCase{"the user's 1 under its X names",
                                {{"text/plain", "1"}, {"UTF8_STRING", "1"}, {"COMPOUND_TEXT", "1"}},
-                               false},
+                               true},
+                    SavingCase{"Tapsel's own sentinel", {}, false, true},
+                    SavingCase{"a 1 copied after Tapsel's sentinel",
+                               {{"text/plain", "1"}, {"UTF8_STRING", "1"}},
+                               true,
+                               true},
                     SavingCase{"a picture", {{"image/png", "png"}}, true},
                     SavingCase{"a file list", {{"text/uri-list", "file:///tmp/a\r\n"}}, true},
                     SavingCase{"nothing", {}, false}),
+    RowName());
+
+struct CompletenessCase {
+    const char *name;
+    ClipboardContents before;
+    QStringList leftOut; // formats not read whole: a lapsed read, or over the size limit
+    bool printed;        // else refused, nothing copied
+};
+void PrintTo(const CompletenessCase &c, std::ostream *os) { *os << c.name; }
+
+class SaveCompleteness : public QuickPrint, public testing::WithParamInterface<CompletenessCase> {};
+
+// The user's clipboard is put aside whole and comes back, or is never taken: never emptied,
+// never replaced by the copy.
+TEST_P(SaveCompleteness, ClipboardUntouchedOrRestored)
+{
+    const CompletenessCase &c = GetParam();
+    fx().clipboard.data = c.before;
+    fx().clipboard.leftOut = c.leftOut;
+    palette->PMPrintOneCopyNoStamp->click();
+    for (platform::Timer *t :
+         QList<platform::Timer *>{palette->PrintNoStampTimer1, palette->PrintNoStampTimer2})
+        if (t->Mode() == 1)
+            t->fire();
+    EXPECT_EQ(fx().clipboard.data, c.before);
+    EXPECT_EQ(fx().print.jobs.size(), c.printed ? 1 : 0);
+    if (c.printed) {
+        EXPECT_EQ(fx().print.printedText(), "Selected words");
+        EXPECT_TRUE(fx().framework.messages.isEmpty());
+    } else {
+        EXPECT_TRUE(fx().desktop.keys.isEmpty());
+        EXPECT_EQ(fx().framework.messages, QStringList{Messages::kClipboardOwnerSilent});
+        EXPECT_EQ(fx().desktop.front, "Mousepad");
+    }
+    EXPECT_FALSE(palette->PrintUnderWay());
+    EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboards, SaveCompleteness,
+    testing::Values(CompletenessCase{"1 alone", {{"text/plain", "1"}}, {}, true},
+                    CompletenessCase{
+                        "1 with HTML", {{"text/plain", "1"}, {"text/html", "<b>1</b>"}}, {}, true},
+                    CompletenessCase{"a type over the size limit",
+                                     {{"text/plain", "user text"}, {"image/png", "huge"}},
+                                     {"image/png"},
+                                     false},
+                    CompletenessCase{"every read stalled",
+                                     {{"text/plain", "user text"}, {"text/html", "<i>user</i>"}},
+                                     {"text/plain", "text/html"},
+                                     false}),
     RowName());
 
 TEST_F(QuickPrint, AfterARefusalTheNextRunKeepsOnlyTheClipboardOfItsOwnStart)

@@ -6,6 +6,8 @@
 #include "platform/wastefield.h"
 #include "printing/messages.h"
 #include "shell/app.h"
+#include "shell/commandevents.h"
+#include "shell/commandline.h"
 #include "shell/menu.h"
 #include "shell/tapsel.h"
 #include "support/fixture.h"
@@ -21,6 +23,8 @@ namespace {
 
 // Where the event loop turns inside a print.
 enum class Point {
+    Save,         // the user's clipboard is read to be put aside
+    Claim,        // between the two claims of taking the clipboard to empty it
     BeforeCopy,   // timer 1 pending
     ModifierWait, // Command down waits for the hot key's modifiers
     BeforeRead,   // timer 2 pending
@@ -35,6 +39,10 @@ enum class Point {
 const char *name(Point p)
 {
     switch (p) {
+    case Point::Save:
+        return "save";
+    case Point::Claim:
+        return "claim";
     case Point::BeforeCopy:
         return "before the copy";
     case Point::ModifierWait:
@@ -92,6 +100,8 @@ public: // the tables' lambdas drive the fixture
         fx().desktop.front = QStringLiteral("Mousepad");
         fx().clipboard.data = userClipboard();
         fx().desktop.onModifierWait = [this] { at(Point::ModifierWait); };
+        fx().clipboard.onRead = [this] { at(Point::Save); };
+        fx().clipboard.onClaim = [this] { at(Point::Claim); };
         fx().framework.onWaitYield = [this] { at(Point::CountedWait); };
         fx().framework.onYield = [this] {
             fx().desktop.tick();
@@ -170,11 +180,13 @@ struct Command {
     QList<Point> points;
     bool keepsClipboard; // the stamped print leaves its copy there, as it always does
 };
-const QList<Point> kQuick = {Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead,
-                             Point::Merge,      Point::PageLoop,     Point::RefusalMessage};
-const QList<Point> kDialogs = {Point::BeforeCopy, Point::ModifierWait,    Point::BeforeRead,
-                               Point::Merge,      Point::PageSetupDialog, Point::PrintDialog,
-                               Point::PageLoop,   Point::RefusalMessage};
+const QList<Point> kQuick = {Point::Save,         Point::Claim,         Point::BeforeCopy,
+                             Point::ModifierWait, Point::BeforeRead,    Point::Merge,
+                             Point::PageLoop,     Point::RefusalMessage};
+const QList<Point> kDialogs = {
+    Point::Save,       Point::Claim,         Point::BeforeCopy,      Point::ModifierWait,
+    Point::BeforeRead, Point::Merge,         Point::PageSetupDialog, Point::PrintDialog,
+    Point::PageLoop,   Point::RefusalMessage};
 const QList<Command> kCommands = {
     {"quick print, hot key", [](Reentrancy &t) { t.hotKey(); }, kQuick, true},
     {"quick print, tray", [](Reentrancy &t) { t.tray(1); }, kQuick, true},
@@ -187,8 +199,8 @@ const QList<Command> kCommands = {
     {"print with dialogs, tray Page Setup", [](Reentrancy &t) { t.tray(2); }, kDialogs, true},
     {"print with dialogs, tray Print Dialog",
      [](Reentrancy &t) { t.tray(3); },
-     {Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead, Point::Merge, Point::PrintDialog,
-      Point::PageLoop},
+     {Point::Save, Point::Claim, Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead,
+      Point::Merge, Point::PrintDialog, Point::PageLoop},
      true},
     {"stamped print, its button",
      [](Reentrancy &t) { t.palette->PMPrintOneCopy->click(); },
@@ -205,7 +217,19 @@ const QList<Event> kEvents = {
     {"tray Print Your Selection", [](Reentrancy &t) { t.tray(1); }, true},
     {"tray Page Setup", [](Reentrancy &t) { t.tray(2); }, true},
     {"tray Print Dialog", [](Reentrancy &t) { t.tray(3); }, true},
+    {"second --print",
+     [](Reentrancy &) {
+         if (commandline::Refusal(QString::fromLatin1(commandline::kPrintEvent)).isEmpty())
+             commandline::Perform(QString::fromLatin1(commandline::kPrintEvent));
+     },
+     true},
     {"quit", [](Reentrancy &t) { t.app->Quit(); }, false},
+    {"SIGTERM",
+     [](Reentrancy &t) {
+         if (!t.app->HandleAppleEvent("aevt", "quit"))
+             t.app->Quit();
+     },
+     false},
     {"lost display", [](Reentrancy &t) { t.app->DisplayLost(); }, false},
 };
 

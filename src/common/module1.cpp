@@ -11,6 +11,7 @@ bool DockPrintDialogPref = false;
 bool NotifyAfterPrinting = true;
 std::optional<PrintedDocument> LastPrinted;
 bool PageHeader = false;
+std::optional<quint64> SentinelOnClipboard;
 
 void reset()
 {
@@ -20,6 +21,7 @@ void reset()
     NotifyAfterPrinting = true;
     LastPrinted.reset();
     PageHeader = false;
+    SentinelOnClipboard.reset();
 }
 
 bool TextEquals(const QString &a, const QString &b)

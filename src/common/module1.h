@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include <optional>
+
 namespace Module1 {
 
 extern QString FrontMostApp;
@@ -24,6 +26,9 @@ struct PrintedDocument {
 extern std::optional<PrintedDocument> LastPrinted;
 // Preference: every page carries a header with the program, the moment and its number.
 extern bool PageHeader;
+// The clipboard's change count right after Tapsel itself put the sentinel there: a "1" the
+// user copied is the user's clipboard like any other.
+extern std::optional<quint64> SentinelOnClipboard;
 
 // Back to the values of a fresh start.
 void reset();

@@ -36,6 +36,10 @@ public:
     // Every format on offer; the X meta targets (TARGETS, TIMESTAMP, ...) are left out.
     virtual ClipboardContents contents() = 0;
     virtual void setContents(const ClipboardContents &contents) = 0;
+    // Whether the last contents() held every format on offer, whole: false when the owner did
+    // not answer in time or a format was over the size limit. Such a copy is no copy to give
+    // back.
+    virtual bool contentsWhole() = 0;
     // Moves on whenever the clipboard changes owner or contents, also when another program
     // sets it: two equal readings mean nobody set the clipboard in between.
     virtual quint64 changeCount() = 0;

@@ -10,14 +10,16 @@ namespace platform {
 namespace {
 
 // The queue as CUPS lists it: the name itself, or the queue without its instance.
+// The queue as CUPS lists it, which ignores case in destination names.
 QString listed(const QStringList &queues, const QString &name)
 {
     if (name.isEmpty())
         return {};
-    if (queues.contains(name))
-        return name;
-    const QString queue = name.section(QChar('/'), 0, 0);
-    return queues.contains(queue) ? queue : QString();
+    for (const QString &wanted : {name, name.section(QChar('/'), 0, 0)})
+        for (const QString &queue : queues)
+            if (queue.compare(wanted, Qt::CaseInsensitive) == 0)
+                return queue;
+    return {};
 }
 
 } // namespace

@@ -9,17 +9,12 @@
 
 #include <QWidget>
 
-namespace {
-
-// Plain text under any of its names; the X text targets say the same as text/plain.
-bool isTextFormat(const QString &mime)
+bool IsTextFormat(const QString &mime)
 {
     static const QStringList xText{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
                                    QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT")};
     return mime.startsWith(QLatin1String(platform::kTextMime)) || xText.contains(mime);
 }
-
-} // namespace
 
 std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
 {
@@ -27,13 +22,20 @@ std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
     // Anything besides plain text (a file list, a private type) is the user's data too.
     bool otherData = false;
     for (const QString &mime : cb.formats())
-        otherData = otherData || !isTextFormat(mime);
-    const bool worth =
-        (cb.hasText() && cb.text() != Messages::kSentinel) || cb.hasPicture() || otherData;
+        otherData = otherData || !IsTextFormat(mime);
+    // Only the sentinel that Tapsel itself left there is no clipboard of the user's.
+    const bool ownSentinel = Module1::SentinelOnClipboard &&
+                             *Module1::SentinelOnClipboard == cb.changeCount() &&
+                             cb.text() == Messages::kSentinel;
+    const bool worth = (cb.hasText() && !ownSentinel) || cb.hasPicture() || otherData;
     if (!worth)
         return std::nullopt;
     field.setText(QString()); // one clipboard at a time, never joined
     field.Paste();
+    if (!cb.contentsWhole()) { // never taken without a whole copy of it
+        field.setText(QString());
+        return std::nullopt;
+    }
     cb.setText(QString());
     cb.close();
     return cb.changeCount();
@@ -121,6 +123,7 @@ bool RefuseEmptyOrSameCopy(CopyCheck check, const QString &noTextMessage)
         f.messageBox(Messages::kSameMaterialClickAgain);
         platform::clipboard().setText(Messages::kSentinel);
         platform::clipboard().close();
+        Module1::SentinelOnClipboard = platform::clipboard().changeCount();
         break;
     default:
         return false;

@@ -15,6 +15,8 @@ class WASTEfield;
 // Puts the user's clipboard (every format on it) aside in field and empties the clipboard;
 // the clipboard's change count after that, or nothing when it held nothing worth keeping.
 std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field);
+// Plain text under any of its names; the X text targets say the same as text/plain.
+bool IsTextFormat(const QString &mime);
 // Puts the clipboard kept in field back when putBack says so; the field is empty afterwards.
 void GiveUserClipboardBack(platform::WASTEfield &field, bool putBack = true);
 

@@ -29,6 +29,12 @@ inline const QString kSameMaterialTryAgain =
     QStringLiteral("In either case, please be sure the text you want to print is selected "
                    "and then try again.");
 
+// The timer-driven commands, when the clipboard could not be put aside whole.
+inline const QString kClipboardOwnerSilent = QStringLiteral(
+    "The program holding the clipboard did not answer, so Tapsel could not put your clipboard "
+    "aside. Nothing was printed, and your clipboard is as it was.\r\rPlease try again in a "
+    "moment.");
+
 inline const QString kSentinel = QStringLiteral("1");
 
 } // namespace Messages

@@ -35,7 +35,11 @@ public:
     // The timer-driven commands' shared steps. The user's clipboard goes aside (one at a time)
     // and the clipboard is emptied; it comes back unless another program has set the
     // clipboard since it was last Tapsel's doing, and the field is empty afterwards.
-    void SaveUserClipboard();
+    // Saved: put aside and emptied; Left: nothing worth saving, left as it is; Incomplete: the
+    // clipboard could not be read whole, left as it is; Ended: the run ended meanwhile (a quit),
+    // the clipboard as it was.
+    enum class Save { Saved, Left, Incomplete, Ended };
+    Save SaveUserClipboard();
     void RestoreSavedClipboard();
 
     // Quit or a lost display: the timer-driven print ends where it is, the clipboard back.
@@ -78,6 +82,8 @@ private:
 
     // The clipboard's change count when it last held what Tapsel put there or asked for.
     std::optional<quint64> ourClipboard_;
+    // Whether the clipboard was taken (emptied) for the run, so that there is one to give back.
+    bool claimed_ = false;
     // The clipboard's change count just before the Copy keystroke went out.
     std::optional<quint64> beforeCopy_;
     // The one-copy run under way ends in the preview window.

@@ -1,6 +1,7 @@
 #include "printing/printoutput.h"
 
 #include "common/module1.h"
+#include "platform/outsidetext.h"
 #include "platform/services.h"
 #include "platform/styledtextfield.h"
 #include "printing/pageheader.h"
@@ -25,7 +26,9 @@ QSize pageArea(platform::PageContext &context)
 
 QString JobName(const QString &frontApp)
 {
-    const QString app = frontApp.simplified().left(64);
+    // A window's class is another program's text: nothing in it may reach the print queue's
+    // listing as a control sequence.
+    const QString app = platform::withHiddenShown(frontApp.simplified().left(64));
     // A window without a class is known only by its number, which names nothing.
     if (app.isEmpty() || app.startsWith(QLatin1String("0x")))
         return QStringLiteral("Tapsel");

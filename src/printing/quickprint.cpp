@@ -19,10 +19,50 @@
 
 using namespace platform;
 
-void PrintCommands::SaveUserClipboard()
+PrintCommands::Save PrintCommands::SaveUserClipboard()
 {
-    if (const auto count = PutUserClipboardAside(*saveoldClipboardWASTEfield))
-        ourClipboard_ = count;
+    Clipboard &cb = clipboard();
+    const quint64 run = printRun->run;
+    // Read first, every format at once: the read may turn the event loop, and a quit that
+    // arrives meanwhile ends the run before anything is claimed.
+    saveoldClipboardWASTEfield->setText(QString()); // one clipboard at a time, never joined
+    saveoldClipboardWASTEfield->Paste();
+    const bool whole = cb.contentsWhole();
+    if (!RunUnderWay(run) || !whole) {
+        saveoldClipboardWASTEfield->setText(QString());
+        return RunUnderWay(run) ? Save::Incomplete : Save::Ended;
+    }
+    // Anything besides plain text (a file list, a private type) is the user's data too.
+    bool otherData = false;
+    for (const QString &mime : cb.formats())
+        otherData = otherData || !IsTextFormat(mime);
+    // Only the sentinel that Tapsel itself left there is no clipboard of the user's.
+    const bool ownSentinel = Module1::SentinelOnClipboard &&
+                             *Module1::SentinelOnClipboard == cb.changeCount() &&
+                             cb.text() == Messages::kSentinel;
+    const bool worth = (cb.hasText() && !ownSentinel) || cb.hasPicture() || otherData;
+    if (!worth) {
+        saveoldClipboardWASTEfield->setText(QString());
+        return Save::Left;
+    }
+    // A quit that came while the clipboard was read ends the run here, before anything is
+    // claimed.
+    framework().yield();
+    if (!RunUnderWay(run))
+        return Save::Ended;
+    const ClipboardContents saved = saveoldClipboardWASTEfield->contents();
+    claimed_ = true;
+    cb.setText(QString());
+    cb.close();
+    if (!RunUnderWay(run)) {
+        // Ended while the clipboard was being taken: what the quit gave back may have been
+        // claimed over since. The user's clipboard goes back once more, for good.
+        cb.setContents(saved);
+        saveoldClipboardWASTEfield->setText(QString());
+        return Save::Ended;
+    }
+    ourClipboard_ = cb.changeCount();
+    return Save::Saved;
 }
 
 void PrintCommands::RestoreSavedClipboard()
@@ -31,7 +71,14 @@ void PrintCommands::RestoreSavedClipboard()
     // something meanwhile): that newer clipboard stays.
     const bool newer = ourClipboard_ && clipboard().changeCount() != *ourClipboard_;
     ourClipboard_.reset();
-    GiveUserClipboardBack(*saveoldClipboardWASTEfield, !newer);
+    // Put aside but never taken (a quit came first): the clipboard is the user's as it is.
+    const bool claimed = std::exchange(claimed_, false);
+    if (!newer && claimed) {
+        saveoldClipboardWASTEfield->setSelStart(0);
+        saveoldClipboardWASTEfield->setSelLength(int(saveoldClipboardWASTEfield->Text().size()));
+        saveoldClipboardWASTEfield->Copy();
+    }
+    saveoldClipboardWASTEfield->setText(QString());
 }
 
 bool PrintCommands::BeginNoStampRun()
@@ -40,8 +87,25 @@ bool PrintCommands::BeginNoStampRun()
         return false;
     printRun->noStamp = true;
     ++printRun->run;
-    SaveUserClipboard();
-    return true;
+    switch (SaveUserClipboard()) {
+    case Save::Saved:
+    case Save::Left:
+        return true;
+    case Save::Ended:
+        return false;
+    case Save::Incomplete:
+        break;
+    }
+    // A copy now would take the clipboard from a program that could not hand it over whole:
+    // the user's clipboard would be lost. Nothing is copied, and the clipboard stays its own.
+    EndNoStampRun();
+    Processes &p = processes();
+    const QString front = p.GetFrontProcessCreator();
+    framework().beep();
+    p.BringProcessFront();
+    framework().messageBox(Messages::kClipboardOwnerSilent);
+    p.SetProcessWithCreatorFront(front);
+    return false;
 }
 
 void PrintCommands::EndNoStampRun()

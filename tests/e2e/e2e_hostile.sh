@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Tapsel on real parts against clipboard owners that misbehave, and its own quit key:
-#  - an owner that trickles its list of targets (INCR, 4 bytes every 2.5 s): Ctrl+Alt+P still
-#    prints, what could not be saved in time is logged once, and a second launch meanwhile is
-#    answered at once;
+#  - an owner that trickles its list of targets (INCR, 4 bytes every 2.5 s): Ctrl+Alt+P does
+#    not take a clipboard it could not keep whole: it copies and prints nothing and says that
+#    the program holding the clipboard did not answer; what could not be saved in time is
+#    logged once, and a second launch meanwhile is answered at once;
 #  - an owner offering a target named "X11 connection broke" (never served) and one named with
-#    control characters: Tapsel prints, gives the text back, keeps running, and its log quotes
-#    the names cleaned;
+#    control characters: Tapsel refuses the same way, the clipboard stays the owner's, Tapsel
+#    keeps running, and its log quotes the names cleaned;
 #  - Ctrl+Q in the Preferences window quits Tapsel.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
@@ -62,11 +63,16 @@ e2e_log "second launch answered after $(((t1 - t0) / 1000000)) ms while the owne
 e2e_wait 100 sh -c "sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -qx 'Create Dock Tile Menu'" \
     || e2e_fail "the second launch was not delivered"
 xdotool key Escape
-check_printed 'Printed past a trickling owner' 'Its last line: 1'
+refused() { # the message that the clipboard's program did not answer, dismissed; nothing printed
+    e2e_wait 300 xdotool search --onlyvisible --name '^Tapsel$' || e2e_fail "no message: $(logged)"
+    xdotool key Return
+    no_pdf 2 || e2e_fail "something was printed over a clipboard that could not be kept"
+}
+refused
 [ "$(logged | grep -c 'did not say in time what it offers')" = 1 ] \
     || e2e_fail "what could not be saved was not logged exactly once: $(logged)"
 kill -0 "$TAPSEL_PID" || e2e_fail "tapsel is gone"
-e2e_log "trickling owner: printed, logged once"
+e2e_log "trickling owner: refused, nothing copied, logged once"
 
 # --- a misleading target name, and one with control characters
 evil=$'evil\e[2J\nTapsel: fake line\a'
@@ -75,14 +81,14 @@ start_owner --silent 'X11 connection broke' "text/plain=$tmp/user.txt" \
 select_new_text 'Printed past a misleading owner' 'Its last line: 2'
 clear_pdf
 xdotool key ctrl+alt+p
-check_printed 'Printed past a misleading owner' 'Its last line: 2'
+refused
 sleep 1
 kill -0 "$TAPSEL_PID" || e2e_fail "tapsel took a target's name for a lost display: $(logged)"
 logged | grep -q 'The X display went away' && e2e_fail "tapsel thought the display was gone"
 check_clipboard "text/plain=$tmp/user.txt"
 grep -q $'\e' "$log" && e2e_fail "a control character reached the log"
 grep -q '^Tapsel: fake line' "$log" && e2e_fail "another program wrote a line of its own into the log"
-e2e_log "misleading owner: printed, clipboard text back, still running"
+e2e_log "misleading owner: refused, clipboard text still the owner's, still running"
 
 # --- Ctrl+Q in the Preferences window
 "$app/tapsel" 2>>"$tmp/second.log" || e2e_fail "a second launch failed"

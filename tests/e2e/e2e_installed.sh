@@ -149,19 +149,19 @@ desktop-file-validate "$entry" || e2e_fail "the autostart entry does not validat
 [ ! -e "$entry" ] || e2e_fail "--autostart off left $entry"
 e2e_log "--autostart on, then off: written, validated, removed"
 
-# --- PRINTER names another queue: the job goes there
+# --- PRINTER names another queue (in capitals: CUPS ignores case): the job goes there
 lpadmin -p "$other_queue" -E -v "file://$other_pdf" -P /usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd \
     2>/dev/null || e2e_fail "cannot add the queue $other_queue"
 cupsenable "$other_queue"
 rm -f "$other_pdf"
 select_new_text 'For the other printer' 'named by PRINTER'
 clear_pdf
-start_printing PRINTER="$other_queue"
+start_printing PRINTER="${other_queue^^}"
 e2e_wait 600 sh -c "[ -s '$other_pdf' ] && pdfinfo '$other_pdf'" || e2e_fail "nothing came out of $other_queue"
 grep -qF 'For the other printer' <<<"$(pdftotext "$other_pdf" -)" || e2e_fail "the other queue printed something else"
 no_pdf 1 || e2e_fail "the default queue printed too"
 quit_tapsel
-e2e_log "PRINTER=$other_queue: printed there"
+e2e_log "PRINTER=${other_queue^^}: printed there"
 
 # --- LPDEST or PRINTER names no queue: nothing printed, one line, the clipboard back
 printf 'The user own clipboard\n' >"$tmp/user.txt"

@@ -12,6 +12,8 @@
 #  - A native Firefox ESR in front with a styled page selected and copied: `tapsel --print`
 #    prints it with its styles (larger heading, red, bold, italic) from the HTML the browser
 #    offers, and every type of Firefox's clipboard that holds data comes back.
+#  - `tapsel --quit` at the end: the clipboard Tapsel gave back reads back whole once it has
+#    gone.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 . "$TAPSEL_ROOT/tests/e2e/session.sh"
@@ -265,3 +267,13 @@ if command -v firefox-esr >/dev/null; then
 else
     e2e_log "SKIPPED native Firefox: not installed"
 fi
+
+# Tapsel quits while it holds the clipboard it gave back: the clipboard outlives it, served by
+# tapsel-keep-clipboard until another program takes it.
+snapshot "$tmp/before-quit"
+as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not quit"
+sleep 1
+snapshot "$tmp/after-quit"
+diff -r "$tmp/before-quit" "$tmp/after-quit" >&2 || e2e_fail "the clipboard did not outlive Tapsel"
+e2e_log "Tapsel quit: its clipboard ($(wc -l <"$tmp/after-quit/types") types) outlived it"

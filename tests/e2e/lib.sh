@@ -10,6 +10,7 @@ tapsel_copy() { # [RUNTIME]
     app=$TAPSEL_E2E_TMP/app
     mkdir -p "$app"
     cp "$TAPSEL_BUILD/tapsel" "$app/tapsel"
+    cp "$TAPSEL_BUILD/tapsel-keep-clipboard" "$app/tapsel-keep-clipboard"
     export XDG_RUNTIME_DIR=${1:-${XDG_RUNTIME_DIR:-$TAPSEL_E2E_TMP/runtime}}
     mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }

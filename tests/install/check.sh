@@ -26,6 +26,7 @@ for f in bin/tapsel share/applications/$id.desktop share/metainfo/$id.metainfo.x
     [ -f "$usr/$f" ] || fail "$f is not installed"
 done
 [ -x "$usr/bin/tapsel" ] || fail "bin/tapsel is not executable"
+[ -x "$usr/libexec/tapsel/tapsel-keep-clipboard" ] || fail "libexec/tapsel/tapsel-keep-clipboard is not installed"
 for size in 16 22 24 32 48 64 128 256; do
     png=$usr/share/icons/hicolor/${size}x$size/apps/$id.png
     [ -f "$png" ] || fail "no ${size}x$size icon"

@@ -12,6 +12,7 @@
 //   --die-after BYTES   exits without a word once an INCR transfer has sent this much
 //   --selection NAME    owns NAME (PRIMARY, say) instead of CLIPBOARD
 //   --wait MS           waits this long before it takes the selection
+//   --slow MS           a busy program: waits this long before it answers each request
 // Every request for its list of targets prints a line "TARGETS".
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -53,6 +54,7 @@ Display *dpy;
 Window win;
 size_t chunk = 256 * 1024;
 int delayMs = 0;
+int slowMs = 0;
 bool incrTargets = false;
 long dieAfter = -1;
 long sentInTransfers = 0;
@@ -100,6 +102,8 @@ void startTransfer(const XSelectionRequestEvent &req, Atom property, Atom type, 
 
 void serve(const XSelectionRequestEvent &req)
 {
+    if (slowMs > 0)
+        usleep(useconds_t(slowMs) * 1000);
     const Atom property = req.property == None ? req.target : req.property;
     if (req.target == atom("TARGETS")) {
         std::printf("TARGETS\n");
@@ -235,6 +239,8 @@ int main(int argc, char **argv)
             dieAfter = std::stol(argv[++i]);
         } else if (arg == "--wait" && i + 1 < argc) {
             waitMs = std::stoi(argv[++i]);
+        } else if (arg == "--slow" && i + 1 < argc) {
+            slowMs = std::stoi(argv[++i]);
         } else if (arg == "--selection" && i + 1 < argc) {
             selection = argv[++i];
         } else {

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace platform::desktop;
 
 namespace {
@@ -160,4 +163,41 @@ TEST_F(Autostart, TheTrayItemFollowsTheEntryAndSaysWhyWhenItCannot)
     EXPECT_TRUE(error.contains(tmp_.path() + "/file")) << error.toStdString();
     action.trigger();
     EXPECT_FALSE(action.isChecked());
+}
+
+// Something other than a plain file where the entry goes: never written through, never read
+// in a way that waits, and never taken for an entry.
+TEST_F(Autostart, OnlyAPlainFileIsAnEntry)
+{
+    const QString elsewhere = tmp_.path() + "/elsewhere.desktop";
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(autostartEntry(QStringLiteral("/usr/bin/tapsel")));
+    target.close();
+    const QByteArray before = autostartEntry(QStringLiteral("/usr/bin/tapsel"));
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"a symbolic link", [&](const QString &p) { QFile::link(elsewhere, p); }},
+        {"a FIFO", [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+        {"a folder", [](const QString &p) { QDir().mkpath(p); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(entry()).path());
+        c.make(entry());
+        EXPECT_FALSE(autostartEnabled());
+        QString error;
+        EXPECT_FALSE(setAutostart(true, &error));
+        EXPECT_TRUE(error.contains("not a plain file")) << error.toStdString();
+        QFile back(elsewhere);
+        ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+        EXPECT_EQ(back.readAll(), before);
+        QFile::remove(entry());
+        QDir().rmdir(entry());
+    }
+    // An entry far larger than any entry is none.
+    write(autostartEntry(QStringLiteral("/usr/bin/tapsel")) + QByteArray(128 * 1024, '#'));
+    EXPECT_FALSE(autostartEnabled());
 }

@@ -248,6 +248,7 @@ TEST_F(RealClipboard, AnOwnerThatNeverAnswersCannotHoldTapsel)
     // With the limits Tapsel runs with.
     takenBy({{"text/plain", "never sent"}}, {"--mute"});
     EXPECT_TRUE(clipboard->contents().isEmpty());
+    EXPECT_FALSE(clipboard->contentsWhole()); // no copy to give back
     EXPECT_TRUE(clipboard->formats().isEmpty());
     EXPECT_FALSE(clipboard->hasText());
     EXPECT_FALSE(clipboard->hasPicture());
@@ -258,11 +259,13 @@ TEST_F(RealClipboard, AnOwnerThatNeverAnswersCannotHoldTapsel)
     clipboard->limits.replyMs = 500;
     takenBy(offered(), {"--silent", "image/png"});
     EXPECT_EQ(clipboard->contents(), (ClipboardContents{offered()[0], offered()[1]}));
+    EXPECT_FALSE(clipboard->contentsWhole());
     EXPECT_EQ(clipboard->text(), "Dear reader,\rthis is bold.\r");
 
     // The next program that answers is read whole again.
     takenBy(offered());
     EXPECT_EQ(clipboard->contents(), offered());
+    EXPECT_TRUE(clipboard->contentsWhole());
 }
 
 TEST_F(RealClipboard, SeveralMegabytesOfTextGoBothWays)
@@ -303,6 +306,7 @@ TEST_F(RealClipboard, AFormatBeyondTheSizeBoundIsLeftOutAndTheRestKept)
         EXPECT_EQ(
             clipboard->contents(),
             (ClipboardContents{{"text/plain", "small"}, {"application/x-tapsel-test", "after"}}));
+        EXPECT_FALSE(clipboard->contentsWhole()); // no copy to give back
     }
 }
 

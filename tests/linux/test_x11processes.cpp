@@ -1,6 +1,7 @@
 // The real processes-and-keystrokes service on an X server: a real editor and a real terminal
 // in front, the user's keys played by xdotool, the clipboard read back with xclip.
 #include "linux/desktop/linuxplatform.h"
+#include "linux/desktop/terminals.h"
 #include "linux/x11/x11processes.h"
 #include "linux/x11/x11util.h"
 
@@ -300,6 +301,40 @@ TEST_F(X11ProcessesTest, NoX11WindowInFrontOfAWaylandSessionCopiesWhatIsSelected
     owner.waitForFinished(3000);
 }
 
+// A process of the test's own making that waits, holding a pseudo-terminal's master or not.
+class WaitingChild {
+public:
+    explicit WaitingChild(bool holdsTerminal)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        pid = ::fork();
+        if (pid == 0) {
+            if (holdsTerminal && ::posix_openpt(O_RDWR | O_NOCTTY) < 0)
+                ::_exit(1);
+            [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char byte;
+        if (pid < 0 || ::read(ready[0], &byte, 1) != 1)
+            pid = -1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~WaitingChild()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    WaitingChild(const WaitingChild &) = delete;
+    WaitingChild &operator=(const WaitingChild &) = delete;
+    pid_t pid = -1;
+};
+
 // The signal itself, on processes of this test's own making.
 TEST(PseudoTerminalSignal, OnlyAProcessHoldingAMasterCounts)
 {
@@ -309,27 +344,36 @@ TEST(PseudoTerminalSignal, OnlyAProcessHoldingAMasterCounts)
     } cases[] = {{"holds /dev/ptmx", true}, {"holds no terminal", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            if (c.opensMaster && ::posix_openpt(O_RDWR | O_NOCTTY) < 0)
-                ::_exit(1);
-            [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char byte;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        EXPECT_EQ(platform::x11::holdsPseudoTerminalMaster(child), c.opensMaster);
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(ready[0]);
-        ::close(ready[1]);
+        const WaitingChild child(c.opensMaster);
+        ASSERT_GT(child.pid, 0);
+        EXPECT_EQ(platform::x11::holdsPseudoTerminalMaster(child.pid), c.opensMaster);
     }
     EXPECT_FALSE(platform::x11::holdsPseudoTerminalMaster(0));
     EXPECT_FALSE(platform::x11::holdsPseudoTerminalMaster(-1));
+}
+
+// A native Wayland program in front: terminals get no Ctrl+C, known by name or by a process
+// holding a pseudo-terminal (a terminal that is on no list, one inside an IDE).
+TEST(WaylandTerminal, CopiesFromWhatIsSelected)
+{
+    const struct {
+        const char *appId;
+        bool primary; // without a pseudo-terminal; with one, always
+    } cases[] = {{"rio", true},
+                 {"com.raggesilver.BlackBox", true},
+                 {"foot", true},
+                 {"org.kde.konsole", true},
+                 {"org.gnome.TextEditor", false},
+                 {"", true}};
+    for (const bool withTerminal : {false, true}) {
+        const WaitingChild child(withTerminal);
+        ASSERT_GT(child.pid, 0);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.appId) + (withTerminal ? ", a pseudo-terminal" : ""));
+            EXPECT_EQ(platform::linux_x11::copyFromPrimary(QString::fromLatin1(c.appId), child.pid),
+                      c.primary || withTerminal);
+        }
+    }
 }
 
 TEST_F(X11ProcessesTest, SetProcessWithCreatorFrontReturnsToTheWindowTheUserLeft)

@@ -89,22 +89,45 @@ QByteArray FakeClipboard::styl()
     return html.isEmpty() ? QByteArray() : richtext::stylesFor(text(), QString::fromUtf8(html));
 }
 
-void FakeClipboard::setText(const QString &text)
+ClipboardContents FakeClipboard::contents()
 {
-    QString t = text;
-    t.replace(QChar('\r'), QChar('\n'));
-    data = {{kText, t.toUtf8()}};
-    ++changes_;
-    counted_ = data;
-    journal.append(QStringLiteral("clipboard:setText:") + text);
+    if (onRead)
+        onRead();
+    ClipboardContents out;
+    for (const ClipboardFormat &f : data)
+        if (!leftOut.contains(f.mime))
+            out.append(f);
+    whole_ = out.size() == data.size();
+    return out;
 }
 
-void FakeClipboard::setContents(const ClipboardContents &c)
+void FakeClipboard::claim(const ClipboardContents &c)
 {
     data = c;
     ++changes_;
     counted_ = data;
+    if (!onClaim || claiming_)
+        return;
+    claiming_ = true;
+    onClaim();
+    claiming_ = false;
+    data = c;
+    ++changes_;
+    counted_ = data;
+}
+
+void FakeClipboard::setText(const QString &text)
+{
+    QString t = text;
+    t.replace(QChar('\r'), QChar('\n'));
+    journal.append(QStringLiteral("clipboard:setText:") + text);
+    claim({{kText, t.toUtf8()}});
+}
+
+void FakeClipboard::setContents(const ClipboardContents &c)
+{
     journal.append(QStringLiteral("clipboard:setContents"));
+    claim(c);
 }
 
 quint64 FakeClipboard::changeCount()

@@ -48,8 +48,10 @@ public:
     QByteArray styl() override;
     void setText(const QString &text) override;
     void close() override { ++closes; }
-    platform::ClipboardContents contents() override { return data; }
+    // Every format but those in leftOut.
+    platform::ClipboardContents contents() override;
     void setContents(const platform::ClipboardContents &c) override;
+    bool contentsWhole() override { return whole_; }
     // Every set counts, and so does any other change of data (a test or a copy writing it).
     quint64 changeCount() override;
     bool ownerDidNotAnswer() override { return silentOwner; }
@@ -63,8 +65,17 @@ public:
     platform::ClipboardContents data;
     int closes = 0;
     bool silentOwner = false; // the owner let a read lapse
+    // Formats whose read lapses (a stalled owner) or that are over the size limit.
+    QStringList leftOut;
+    // The event loop turning while the clipboard is read, and between the two claims that
+    // taking the clipboard makes (the claim is made again after it).
+    std::function<void()> onRead;
+    std::function<void()> onClaim;
 
 private:
+    void claim(const platform::ClipboardContents &c);
+    bool whole_ = true;
+    bool claiming_ = false;
     quint64 changes_ = 0;
     platform::ClipboardContents counted_;
 };

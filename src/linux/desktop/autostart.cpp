@@ -11,9 +11,46 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform::desktop {
 
 namespace {
+
+constexpr qsizetype kMostEntryBytes = 64 * 1024; // an entry is a few hundred bytes
+
+// The entry's text, when it is a plain file of the user's: never through a symbolic link, never
+// waiting on a FIFO or a device, never more than an entry can be.
+std::optional<QByteArray> readEntry(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<QByteArray> text;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostEntryBytes) {
+        QByteArray bytes(kMostEntryBytes + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        for (ssize_t n; got < bytes.size() &&
+                        (n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got))) > 0;)
+            got += n;
+        if (got <= kMostEntryBytes)
+            text = bytes.left(got);
+    }
+    ::close(fd);
+    return text;
+}
+
+// Whether something other than a plain file stands where the entry goes.
+bool notAPlainFile(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
 
 // An Exec argument as the desktop entry rules want it: quoted when it holds anything but
 // plain path characters, then escaped once more as a string value.
@@ -64,14 +101,11 @@ QByteArray autostartEntry(const QString &executable)
 
 bool autostartEnabled()
 {
-    const QString path = autostartEntryPath();
-    if (!QFileInfo::exists(path))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text = readEntry(autostartEntryPath());
+    if (!text)
         return false;
     // Turned off by the desktop's own settings, which leave the file with Hidden=true.
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : text->split('\n')) {
         const QByteArray l = line.trimmed();
         if (l == "Hidden=true" || l == "X-GNOME-Autostart-enabled=false")
             return false;
@@ -92,6 +126,9 @@ bool setAutostart(bool on, QString *error)
             return fail(QStringLiteral("cannot remove %1").arg(path));
         return true;
     }
+    // A link would be written through (to a file anywhere); a FIFO or a folder is no entry.
+    if (notAPlainFile(path))
+        return fail(QStringLiteral("%1 is not a plain file; left as it is").arg(path));
     if (!QDir().mkpath(QFileInfo(path).path()))
         return fail(QStringLiteral("cannot make the folder %1").arg(QFileInfo(path).path()));
     QSaveFile file(path);

@@ -69,6 +69,8 @@ void bindRealServices()
           files.get(), notifications.get()});
 }
 
+WaylandClient *waylandClient() { return wayland; }
+
 WaylandAbilities waylandAbilities()
 {
     WaylandAbilities a;

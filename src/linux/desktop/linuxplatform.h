@@ -6,6 +6,10 @@
 
 #include <memory>
 
+namespace platform::wayland {
+class WaylandClient;
+} // namespace platform::wayland
+
 // Each real service's maker lives beside its implementation.
 namespace platform::x11 {
 std::unique_ptr<Clipboard> makeClipboard(); // qtclipboard.cpp
@@ -32,5 +36,8 @@ void bindRealServices();
 
 // What the Wayland compositor offers; nothing outside Wayland. After bindRealServices.
 WaylandAbilities waylandAbilities();
+
+// Tapsel's own Wayland client, when bindRealServices made one.
+wayland::WaylandClient *waylandClient();
 
 } // namespace platform::desktop

@@ -4,6 +4,7 @@
 #include "linux/desktop/syslogdiagnostics.h"
 
 #include "linux/desktop/linuxplatform.h"
+#include "platform/outsidetext.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,15 +25,8 @@ void openTheLog()
     Q_UNUSED(opened);
 }
 
-// One log line: control characters (and NULs, which would cut it short) become spaces.
-QByteArray oneLine(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    for (char &c : bytes)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    return bytes;
-}
+// One log line: control characters (NULs too, which would cut it short) become spaces.
+QByteArray oneLine(const QString &text) { return withHiddenShown(text, QLatin1Char(' ')).toUtf8(); }
 
 class SyslogDiagnostics : public DiagnosticLog {
 public:
@@ -77,11 +71,7 @@ QString quoted(QByteArrayView bytes, qsizetype maxChars)
             break;
         }
         const QChar c = text.at(i);
-        const auto category = c.category();
-        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format ||
-                            category == QChar::Separator_Line ||
-                            category == QChar::Separator_Paragraph;
-        out += hidden ? QChar('?') : c;
+        out += isHiddenCharacter(c) ? QChar('?') : c;
     }
     return QLatin1Char('"') + out + QLatin1Char('"');
 }

@@ -1,5 +1,7 @@
 #include "linux/desktop/terminals.h"
 
+#include "linux/x11/x11processes.h"
+
 namespace platform::desktop {
 
 // Ctrl+Shift+C interrupts too in the xterm family. Wayland app ids are often reverse-domain
@@ -37,6 +39,8 @@ bool isTerminal(const QStringList &identities)
         QStringLiteral("ptyxis"),
         QStringLiteral("ghostty"),
         QStringLiteral("org.gnome.console"),
+        QStringLiteral("rio"),
+        QStringLiteral("blackbox"),
     };
     for (const QString &raw : identities) {
         const QString name = raw.toLower();
@@ -48,6 +52,11 @@ bool isTerminal(const QStringList &identities)
             return true;
     }
     return false;
+}
+
+bool copyFromPrimary(const QString &appId, qint64 pid)
+{
+    return appId.isEmpty() || isTerminal({appId}) || x11::holdsPseudoTerminalMaster(pid);
 }
 
 } // namespace platform::desktop

@@ -21,7 +21,7 @@ function tell() {
     var w = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;
     callDBus("%1", "%2", "com.orlenby.Tapsel.Front", "Front",
              w ? String(w.resourceClass || "") : "", w ? String(w.desktopFileName || "") : "",
-             w ? !!w.windowId : false, w ? String(w.internalId) : "");
+             w ? !!w.windowId : false, w ? String(w.internalId) : "", w ? String(w.pid || 0) : "0");
 }
 (workspace.windowActivated || workspace.clientActivated).connect(tell);
 tell();
@@ -72,7 +72,12 @@ bool KWinFront::start()
     kwinOwner_ = owner.value();
     if (!bus.registerObject(kObjectPath, this, QDBusConnection::ExportScriptableSlots))
         return false;
-    scriptName_ = QStringLiteral("tapsel-front-%1").arg(QCoreApplication::applicationPid());
+    // One name per user's session, so that the script of a Tapsel that crashed is found and
+    // unloaded now rather than left running in KWin.
+    scriptName_ = QStringLiteral("tapsel-front");
+    call(QStringLiteral("/Scripting"), kScripting, QStringLiteral("unloadScript"), {scriptName_});
+    call(QStringLiteral("/Scripting"), kScripting, QStringLiteral("unloadScript"),
+         {QStringLiteral("tapsel-focus")});
     if (!load(script_, scriptName_,
               QString::fromLatin1(kScript).arg(bus.baseService(), kObjectPath))) {
         scriptName_.clear();
@@ -121,7 +126,7 @@ bool KWinFront::activate(const QString &resourceClass)
     if (!focusScriptName_.isEmpty())
         call(QStringLiteral("/Scripting"), kScripting, QStringLiteral("unloadScript"),
              {focusScriptName_});
-    focusScriptName_ = QStringLiteral("tapsel-focus-%1").arg(QCoreApplication::applicationPid());
+    focusScriptName_ = QStringLiteral("tapsel-focus");
     return load(focusScript_, focusScriptName_, QString::fromLatin1(kFocusScript).arg(id));
 }
 
@@ -134,10 +139,13 @@ void KWinFront::stop()
             call(QStringLiteral("/Scripting"), kScripting, QStringLiteral("unloadScript"), {*name});
         name->clear();
     }
+    // Unloaded, the scripts' files are no longer read.
+    script_.remove();
+    focusScript_.remove();
 }
 
 void KWinFront::Front(const QString &resourceClass, const QString &desktopFile, bool x11,
-                      const QString &windowId)
+                      const QString &windowId, const QString &pid)
 {
     // Only KWin's word counts.
     if (calledFromDBus() && message().service() != kwinOwner_)
@@ -146,6 +154,7 @@ void KWinFront::Front(const QString &resourceClass, const QString &desktopFile, 
     w.found = !resourceClass.isEmpty() || !desktopFile.isEmpty();
     w.xwayland = x11;
     w.appId = resourceClass.isEmpty() ? desktopFile : resourceClass;
+    w.pid = pid.toLongLong(); // 0 when KWin does not say
     focused_ = w;
     if (w.found && !windowId.isEmpty())
         lastOfClass_.insert(w.appId.toLower(), windowId);

@@ -28,9 +28,10 @@ public:
 
 public slots:
     // Called by the script: the active window's class (a Wayland app id, or the X11 class),
-    // its menu entry, whether it runs under Xwayland; all empty when no window is active.
+    // its menu entry, whether it runs under Xwayland, its id and process id; all empty when
+    // no window is active.
     Q_SCRIPTABLE void Front(const QString &resourceClass, const QString &desktopFile, bool x11,
-                            const QString &windowId);
+                            const QString &windowId, const QString &pid);
 
 private:
     KWinFront() = default;

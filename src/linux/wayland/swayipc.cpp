@@ -1,5 +1,6 @@
 #include "linux/wayland/swayipc.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +11,7 @@ namespace platform::wayland {
 
 namespace {
 
-constexpr int kAnswerMs = 1000;
+constexpr int kAnswerMs = 1000; // for a whole request: connecting, asking and the reply
 constexpr quint32 kRunCommand = 0;
 constexpr quint32 kGetTree = 4;
 const QByteArray kMagic = QByteArrayLiteral("i3-ipc");
@@ -20,22 +21,25 @@ std::optional<QJsonDocument> ask(quint32 type, const QByteArray &payload)
     const QString path = qEnvironmentVariable("SWAYSOCK");
     if (path.isEmpty())
         return std::nullopt;
+    const QDeadlineTimer deadline(kAnswerMs);
+    auto left = [&deadline] { return int(qMax<qint64>(0, deadline.remainingTime())); };
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(kAnswerMs))
+    if (!socket.waitForConnected(left()))
         return std::nullopt;
     QByteArray message = kMagic;
     quint32 header[2] = {qToLittleEndian(quint32(payload.size())), qToLittleEndian(type)};
     message.append(reinterpret_cast<const char *>(header), sizeof header);
     message.append(payload);
     socket.write(message);
-    if (!socket.waitForBytesWritten(kAnswerMs))
+    if (!socket.waitForBytesWritten(left()))
         return std::nullopt;
     QByteArray reply;
     const qsizetype headerSize = kMagic.size() + 8;
     qsizetype want = headerSize;
     while (reply.size() < want) {
-        if (!socket.bytesAvailable() && !socket.waitForReadyRead(kAnswerMs))
+        // A reply trickled a byte at a time still ends with the request's time.
+        if (!socket.bytesAvailable() && (deadline.hasExpired() || !socket.waitForReadyRead(left())))
             return std::nullopt;
         reply.append(socket.read(want - reply.size()));
         if (reply.size() == headerSize && want == headerSize) {
@@ -92,6 +96,7 @@ std::optional<FocusedWindow> swayFocusedWindow()
                                .toString()
                          : node.value(QStringLiteral("app_id")).toString();
     w.id = node.value(QStringLiteral("id")).toInteger();
+    w.pid = node.value(QStringLiteral("pid")).toInteger();
     return w;
 }
 

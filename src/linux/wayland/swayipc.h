@@ -13,6 +13,7 @@ struct FocusedWindow {
     bool xwayland = false; // an X11 program under Xwayland
     QString appId;         // the Wayland app id, or the X11 class
     qint64 id = 0;         // sway's container id
+    qint64 pid = 0;        // the window's process, 0 when not known
 };
 
 // The focused window; nullopt when sway's IPC cannot be reached.

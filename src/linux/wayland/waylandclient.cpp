@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -24,7 +26,7 @@ Q_LOGGING_CATEGORY(lcWayland, "tapsel.wayland")
 
 namespace {
 
-constexpr int kAnswerMs = 3000; // the longest a paste of ours may take
+constexpr int kAnswerMs = 3000; // the longest a paste of ours may go without progress
 constexpr int kKeyboardWaitMs = 1000;
 constexpr int kWaitSliceMs = 10; // how often a waiting read lets the X11 side answer
 // A program in front binds a keyboard that just appeared on the seat at its own pace.
@@ -44,27 +46,75 @@ void closeFd(int fd)
         ::close(fd);
 }
 
-// Writes all of data to fd (made non-blocking), waiting for a slow reader up to the deadline.
-void writeAll(int fd, const QByteArray &data, QDeadlineTimer deadline)
-{
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    qsizetype at = 0;
-    while (at < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + at, size_t(data.size() - at));
-        if (n > 0) {
-            at += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return; // the reader left
-        pollfd p{fd, POLLOUT, 0};
-        const qint64 left = deadline.remainingTime();
-        if (left == 0 || ::poll(&p, 1, int(left < 0 ? kAnswerMs : left)) <= 0)
-            return;
+// One paste of Tapsel's clipboard to another program, written as the reader takes it, from
+// the event loop: a reader that asks and never reads holds nothing up. A request that makes no
+// progress for its budget ends, its descriptor closed.
+class PasteWriter : public QObject {
+public:
+    static void start(int fd, const QByteArray &data, QObject *parent)
+    {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        auto *w = new PasteWriter(fd, data, parent);
+        w->write();
     }
-}
+    ~PasteWriter() override { closeFd(fd_); }
+
+private:
+    PasteWriter(int fd, const QByteArray &data, QObject *parent)
+        : QObject(parent), fd_(fd), data_(data)
+    {
+    }
+    void write()
+    {
+        while (at_ < data_.size()) {
+            const ssize_t n = ::write(fd_, data_.constData() + at_, size_t(data_.size() - at_));
+            if (n > 0) {
+                at_ += n;
+                stall_.start(kAnswerMs);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN) {
+                wait();
+                return;
+            }
+            break; // the reader left
+        }
+        end();
+    }
+    void wait()
+    {
+        if (!notifier_) {
+            notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Write, this);
+            connect(notifier_, &QSocketNotifier::activated, this, [this] { write(); });
+            stall_.setSingleShot(true);
+            connect(&stall_, &QTimer::timeout, this, [this] {
+                qCWarning(lcWayland,
+                          "a paste of %lld of %lld bytes was given up: its reader "
+                          "stopped reading",
+                          qlonglong(at_), qlonglong(data_.size()));
+                end();
+            });
+        }
+        if (!stall_.isActive())
+            stall_.start(kAnswerMs);
+    }
+    void end()
+    {
+        if (notifier_)
+            notifier_->setEnabled(false);
+        stall_.stop();
+        closeFd(std::exchange(fd_, -1));
+        deleteLater();
+    }
+
+    int fd_;
+    QByteArray data_;
+    qsizetype at_ = 0;
+    QSocketNotifier *notifier_ = nullptr;
+    QTimer stall_{this};
+};
 
 } // namespace
 
@@ -406,8 +456,8 @@ void WaylandClient::answer(zwlr_data_control_source_v1 *source, const char *mime
             continue;
         for (const ClipboardFormat &f : s->formats)
             if (f.mime == type) {
-                writeAll(fd, f.data, QDeadlineTimer(kAnswerMs));
-                break;
+                PasteWriter::start(fd, f.data, this);
+                return;
             }
     }
     closeFd(fd);

@@ -72,6 +72,14 @@ public:
     // elsewhere in which the compositor may ask Tapsel for its own clipboard.
     int fd() const;
     void serve() { dispatch(); }
+    // The formats Tapsel offers as the clipboard now; nullopt when another program's clipboard
+    // (or none) is the clipboard.
+    std::optional<ClipboardContents> ownClipboard() const
+    {
+        if (!ownClipboard_.source)
+            return std::nullopt;
+        return ownClipboard_.formats;
+    }
     // Counts the times another program set the clipboard; Tapsel's own offers do not count.
     quint64 clipboardChanges() const { return clipboardChanges_; }
     // Runs, now and then, while a read waits for another program: Xwayland may be asking

@@ -1,5 +1,6 @@
 #include "linux/wayland/waylandservices.h"
 
+#include "linux/desktop/syslogdiagnostics.h"
 #include "linux/desktop/terminals.h"
 #include "linux/wayland/kwinfront.h"
 #include "linux/x11/qtclipboard.h"
@@ -10,6 +11,7 @@
 #include "richtext/rtf.h"
 #include "richtext/runs.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <poll.h>
@@ -55,15 +57,66 @@ QString withCarriageReturns(QString text)
 
 } // namespace
 
-std::optional<QByteArray> WaylandClipboard::read(Selection which, const QString &mime)
+// The turn ends when the event loop next runs, or when Tapsel sets the clipboard itself.
+WaylandClipboard::Turn &WaylandClipboard::turn()
 {
-    const WaylandClient::Read r =
-        client_.read(which, mime, kFormatBytes, QDeadlineTimer(kContentsMs));
+    const quint64 changes = changeCount();
+    if (turn_ && turn_->changes == changes)
+        return *turn_;
+    const bool queued = turn_.has_value();
+    turn_.emplace(Turn{});
+    turn_->changes = changes;
+    turn_->deadline = QDeadlineTimer(kContentsMs);
+    if (!queued && QCoreApplication::instance())
+        endTurnLater();
+    return *turn_;
+}
+
+// A read lets the event loop run (Xwayland may be asking Tapsel's X11 side meanwhile): the
+// turn outlasts those nested runs.
+void WaylandClipboard::endTurnLater()
+{
+    QMetaObject::invokeMethod(
+        turnEnds_.get(),
+        [this] {
+            if (reading_ > 0)
+                endTurnLater();
+            else
+                turn_.reset();
+        },
+        Qt::QueuedConnection);
+}
+
+WaylandClient::Read WaylandClipboard::readOnce(const QString &mime)
+{
+    Turn &t = turn();
+    if (const auto known = t.read.constFind(mime); known != t.read.constEnd())
+        return *known;
+    const quint64 changes = t.changes;
+    WaylandClient::Read r;
+    r.status = Status::TimedOut;
+    if (!t.deadline.hasExpired()) {
+        ++reading_;
+        r = client_.read(Selection::Clipboard, mime, kFormatBytes, t.deadline,
+                         t.lapsed ? kStalledAnswerMs : kAnswerMs);
+        --reading_;
+    }
+    // The turn ended meanwhile (Tapsel set the clipboard): nothing to remember it in.
+    if (!turn_ || turn_->changes != changes)
+        return r;
+    turn_->lapsed = turn_->lapsed || r.status == Status::TimedOut;
+    turn_->read.insert(mime, r);
+    return r;
+}
+
+std::optional<QByteArray> WaylandClipboard::read(const QString &mime)
+{
+    const WaylandClient::Read r = readOnce(mime);
     if (r.status == Status::Ok)
         return r.data;
     if (r.status == Status::TooLarge)
         qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left alone",
-                  qPrintable(mime), qlonglong(kFormatBytes));
+                  qPrintable(quoted(mime.toUtf8())), qlonglong(kFormatBytes));
     return std::nullopt;
 }
 
@@ -102,7 +155,7 @@ QString WaylandClipboard::text()
     for (const QString &t : textTypes()) {
         if (!types.contains(t))
             continue;
-        if (const auto bytes = read(Selection::Clipboard, t))
+        if (const auto bytes = read(t))
             return withCarriageReturns(t == QLatin1String("STRING") ? QString::fromLatin1(*bytes)
                                                                     : QString::fromUtf8(*bytes));
     }
@@ -116,13 +169,13 @@ QByteArray WaylandClipboard::styl()
          {QStringLiteral("text/html"), QStringLiteral("application/x-qt-richtext")}) {
         if (!types.contains(t))
             continue;
-        const auto html = read(Selection::Clipboard, t);
+        const auto html = read(t);
         if (!html || html->isEmpty())
             continue;
         const QString page = decodeHtml(*html);
         QString ownFamily;
         if (richtext::fromLibreOffice(page) && types.contains(QStringLiteral("text/rtf")))
-            if (const auto rtf = read(Selection::Clipboard, QStringLiteral("text/rtf")))
+            if (const auto rtf = read(QStringLiteral("text/rtf")))
                 ownFamily = richtext::rtfDefaultFamily(*rtf);
         return richtext::stylesFor(text(), page, ownFamily);
     }
@@ -131,6 +184,7 @@ QByteArray WaylandClipboard::styl()
 
 void WaylandClipboard::setText(const QString &text)
 {
+    turn_.reset();
     const QString t = toLineFeeds(text);
     ClipboardContents formats;
     for (const QString &type : textTypes())
@@ -139,10 +193,12 @@ void WaylandClipboard::setText(const QString &text)
         qCWarning(lcWayland, "could not take the Wayland clipboard");
 }
 
-ClipboardContents WaylandClipboard::all(Selection which)
+ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
 {
     ClipboardContents out;
-    const QDeadlineTimer budget(kContentsMs);
+    bool allRead = true;
+    const QDeadlineTimer budget =
+        which == Selection::Clipboard ? turn().deadline : QDeadlineTimer(kContentsMs);
     qsizetype total = 0;
     bool lapsed = false;
     const QStringList types = client_.types(which);
@@ -151,37 +207,52 @@ ClipboardContents WaylandClipboard::all(Selection which)
         if (isMetaTarget(type.toLatin1()))
             continue;
         if (budget.hasExpired()) {
+            allRead = false;
             qCWarning(lcWayland, "the clipboard's %s was not read: its owner is too slow",
-                      qPrintable(type));
+                      qPrintable(quoted(type.toUtf8())));
             continue;
         }
         const qsizetype limit = qMin(kFormatBytes, kTotalBytes - total);
-        const WaylandClient::Read r =
-            client_.read(which, type, limit, budget, lapsed ? kStalledAnswerMs : kAnswerMs);
+        WaylandClient::Read r;
+        if (which == Selection::Clipboard) {
+            r = readOnce(type);
+            if (r.status == Status::Ok && r.data.size() > limit) {
+                r.status = Status::TooLarge;
+                r.data.clear();
+            }
+        } else {
+            r = client_.read(which, type, limit, budget, lapsed ? kStalledAnswerMs : kAnswerMs);
+        }
         switch (r.status) {
         case Status::Ok:
             out.append({type, r.data});
             total += r.data.size();
             break;
         case Status::TooLarge:
+            allRead = false;
             qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left out",
-                      qPrintable(type), qlonglong(limit));
+                      qPrintable(quoted(type.toUtf8())), qlonglong(limit));
             break;
         case Status::TimedOut:
             lapsed = true;
             [[fallthrough]];
         case Status::Failed:
-            qCWarning(lcWayland, "the clipboard's %s could not be read", qPrintable(type));
+            allRead = false;
+            qCWarning(lcWayland, "the clipboard's %s could not be read",
+                      qPrintable(quoted(type.toUtf8())));
             break;
         }
     }
+    if (whole)
+        *whole = allRead;
     return out;
 }
 
-ClipboardContents WaylandClipboard::contents() { return all(Selection::Clipboard); }
+ClipboardContents WaylandClipboard::contents() { return all(Selection::Clipboard, &whole_); }
 
 void WaylandClipboard::setContents(const ClipboardContents &contents)
 {
+    turn_.reset();
     if (!client_.offer(Selection::Clipboard, contents))
         qCWarning(lcWayland, "could not give the Wayland clipboard back");
 }
@@ -270,6 +341,7 @@ ClipboardContents RoutedClipboard::contents()
 {
     Clipboard &side = route();
     ClipboardContents out = side.contents();
+    lastRead_ = &side;
     takenFrom_.prepend({hashOf(out), &side});
     if (takenFrom_.size() > kRememberedContents)
         takenFrom_.removeLast();
@@ -311,8 +383,7 @@ int RoutedProcesses::PostCommandKeyEvent(bool down)
         // A terminal takes Ctrl+C as an interrupt. There, and where no key can be posted or
         // the program is not known, what is selected (the primary selection) is the copy.
         target_ = Target::Primary;
-        if (!native->appId.isEmpty() && !isTerminal({native->appId}) &&
-            client_.key(XKB_KEY_Control_L, true))
+        if (!copyFromPrimary(native->appId, native->pid) && client_.key(XKB_KEY_Control_L, true))
             target_ = Target::Keys;
         return 0;
     }

@@ -10,7 +10,11 @@
 #include "platform/clipboard.h"
 #include "platform/processes.h"
 
+#include <QDeadlineTimer>
+#include <QHash>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform::wayland {
@@ -29,16 +33,33 @@ public:
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    bool contentsWhole() override { return whole_; }
     quint64 changeCount() override;
 
     // Every format of what is selected (the primary selection) becomes the clipboard.
     bool copyPrimary();
 
 private:
-    std::optional<QByteArray> read(WaylandClient::Selection which, const QString &mime);
-    ClipboardContents all(WaylandClient::Selection which);
+    // What one turn of the event loop learnt of one clipboard: each type is read at most once,
+    // and all of it within one deadline (a whole save, a whole check of a copy).
+    struct Turn {
+        quint64 changes = 0; // the clipboard it is about
+        QDeadlineTimer deadline;
+        QHash<QString, WaylandClient::Read> read;
+        bool lapsed = false; // an answer lapsed: the rest get short waits
+    };
+    Turn &turn();
+    void endTurnLater();
+    WaylandClient::Read readOnce(const QString &mime);
+    std::optional<QByteArray> read(const QString &mime);
+    // whole, when given, says whether every format was read whole.
+    ClipboardContents all(WaylandClient::Selection which, bool *whole = nullptr);
 
     WaylandClient &client_;
+    bool whole_ = true; // of the last contents()
+    std::optional<Turn> turn_;
+    int reading_ = 0; // reads under way, each of which may run the event loop
+    std::unique_ptr<QObject> turnEnds_ = std::make_unique<QObject>();
 };
 
 // Where the program in front lives.
@@ -74,10 +95,12 @@ public:
     void close() override { route().close(); }
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    bool contentsWhole() override { return !lastRead_ || lastRead_->contentsWhole(); }
     quint64 changeCount() override;
 
 private:
     Clipboard &route();
+    Clipboard *lastRead_ = nullptr; // the side of the last contents()
     Clipboard &x11_;
     WaylandClipboard &wayland_;
     FrontSide &side_;

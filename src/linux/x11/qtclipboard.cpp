@@ -460,6 +460,7 @@ QByteArray QtClipboard::styl()
 ClipboardContents QtClipboard::contents()
 {
     ClipboardContents out;
+    whole_ = true;
     const Source s = source();
     if (s == Source::Empty)
         return out;
@@ -467,18 +468,21 @@ ClipboardContents QtClipboard::contents()
         const QMimeData *md = qtData();
         for (const QString &f : qtFormats(md)) {
             const QByteArray data = qtFormatData(md, f);
-            if (data.size() <= limits.formatBytes)
+            if (data.size() <= limits.formatBytes) {
                 out.append({f, data});
-            else
-                platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
-                                               "bytes; left out")
-                                    .arg(quoted(f.toUtf8()))
-                                    .arg(limits.formatBytes));
+                continue;
+            }
+            whole_ = false;
+            platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
+                                           "bytes; left out")
+                                .arg(quoted(f.toUtf8()))
+                                .arg(limits.formatBytes));
         }
         return out;
     }
 
     const QList<Offer> &offers = xOffers();
+    whole_ = !turn().gaveUp; // an owner that did not say what it offers
     QList<qsizetype> order(offers.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
@@ -501,6 +505,7 @@ ClipboardContents QtClipboard::contents()
             total += r.data.size();
             break;
         case Status::TooLarge:
+            whole_ = false;
             platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 bytes; "
                                            "left out")
                                 .arg(quoted(mime.toUtf8()))
@@ -516,6 +521,7 @@ ClipboardContents QtClipboard::contents()
             break;
         }
     }
+    whole_ = whole_ && unread.isEmpty();
     if (!unread.isEmpty())
         giveUp(QStringLiteral("did not hand everything over in time"), unread);
     for (qsizetype i = 0; i < offers.size(); ++i)

@@ -52,6 +52,7 @@ public:
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
+    bool contentsWhole() override { return whole_; }
     quint64 changeCount() override;
     bool ownerDidNotAnswer() override { return turn_ && turn_->gaveUp; }
 
@@ -107,6 +108,7 @@ private:
     uint32_t toldOwner_ = 0; // the owner the log last spoke of, and since when
     QElapsedTimer toldSince_;
     std::optional<Turn> turn_;
+    bool whole_ = true; // of the last contents()
     std::unique_ptr<QObject> turnEnds_ = std::make_unique<QObject>();
 };
 
