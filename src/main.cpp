@@ -221,7 +221,7 @@ int main(int argc, char **argv)
         status = 1;
     }
     // The clipboard Tapsel gave back stays the user's after Tapsel has gone.
-    platform::linux_x11::keepClipboardAfterExit();
+    platform::desktop::keepClipboardAfterExit();
 
     // What the closed windows left for later goes now, while the application still exists.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -309,7 +309,7 @@ TEST_P(SaveCompleteness, ClipboardUntouchedOrRestored)
         EXPECT_EQ(fx().framework.messages, QStringList{Messages::kClipboardOwnerSilent});
         EXPECT_EQ(fx().desktop.front, "Mousepad");
     }
-    EXPECT_FALSE(palette->PrintUnderWay());
+    EXPECT_FALSE(palette->printRun().underWay());
     EXPECT_TRUE(palette->saveoldClipboardWASTEfield->contents().isEmpty());
 }
 

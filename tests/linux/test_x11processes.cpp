@@ -370,7 +370,7 @@ TEST(WaylandTerminal, CopiesFromWhatIsSelected)
         ASSERT_GT(child.pid, 0);
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.appId) + (withTerminal ? ", a pseudo-terminal" : ""));
-            EXPECT_EQ(platform::linux_x11::copyFromPrimary(QString::fromLatin1(c.appId), child.pid),
+            EXPECT_EQ(platform::desktop::copyFromPrimary(QString::fromLatin1(c.appId), child.pid),
                       c.primary || withTerminal);
         }
     }

@@ -2,9 +2,9 @@
 
 #include "linux/desktop/linuxplatform.h"
 #include "linux/desktop/syslogdiagnostics.h"
+#include "linux/wayland/waylandclient.h"
 #include "linux/x11/qtclipboard.h"
-#include "platform/linux/waylandclient.h"
-#include "platform/linux/x11util.h"
+#include "linux/x11/x11util.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -30,6 +30,10 @@
 extern char **environ;
 
 namespace platform::desktop {
+
+using wayland::WaylandClient;
+using x11::isMetaTarget;
+using x11::XcbReply;
 
 namespace {
 

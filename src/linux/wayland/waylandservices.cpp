@@ -19,7 +19,9 @@
 
 namespace platform::wayland {
 
+using desktop::copyFromPrimary;
 using desktop::isTerminal;
+using desktop::quoted;
 using x11::decodeHtml;
 using x11::isMetaTarget;
 using x11::keysymForKeyCode;
