@@ -1,40 +1,53 @@
 #!/usr/bin/env bash
-# Checks debian/control's Build-Depends against what the build really uses: configures and
-# builds a scratch copy under strace, maps every file it opened outside the tree to its Debian
-# package, and names each package that neither Build-Depends nor what they pull in provides.
-#   scripts/check-build-deps.sh [SCRATCH_DIR]
+# Checks that debian/control's Build-Depends are all a build needs: makes a clean Debian root
+# (debootstrap, the buildd variant: essential packages and build-essential only), installs
+# Build-Depends there and nothing else, and configures and builds the tree inside it as
+# debian/rules does. Not part of scripts/test.sh: it fetches a few hundred megabytes.
+#   scripts/check-build-deps.sh [SCRATCH_DIR]     as root
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-scratch=${1:-$(mktemp -d /tmp/tapsel-build-deps.XXXXXX)}
-mkdir -p "$scratch"
-command -v strace >/dev/null || { echo "check-build-deps: strace is missing (apt-get install strace)" >&2; exit 2; }
+scratch=${1:-/var/tmp/tapsel-build-deps}
+[ "$(id -u)" = 0 ] || { echo "check-build-deps: run as root (debootstrap, chroot)" >&2; exit 2; }
+command -v debootstrap >/dev/null || apt-get install -y -q debootstrap >/dev/null
 
-# The packages Build-Depends names, and everything they depend on (as installed here).
-declared=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$root/debian/control" | sed '1s/^Build-Depends://;$d' \
-    | tr ',' '\n' | sed 's/(.*)//; s/\[.*\]//; s/|.*//; s/[[:space:]]//g' | grep -v '^$')
-# Every build has these (Debian's build-essential).
-declared+=$'\n'"build-essential"
-closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
-    --no-breaks --no-replaces --no-enhances $declared 2>/dev/null \
-    | sed -n 's/^ *\(Pre\)\{0,1\}Depends: <\{0,1\}\([^ >:]*\).*/\2/p; /^[a-z0-9]/p' | sed 's/:.*//' | sort -u)
+chroot=$scratch/root
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(cat /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null \
+    | sed -n 's/^URIs: *//p; s/^deb \(http[^ ]*\) .*/\1/p' | grep -v security | head -n 1 || true)
+if [ ! -x "$chroot/usr/bin/apt-get" ]; then
+    rm -rf "$chroot"
+    mkdir -p "$chroot"
+    debootstrap --variant=buildd "$suite" "$chroot" "${mirror:-http://deb.debian.org/debian}" \
+        >"$scratch/debootstrap.log" 2>&1 || { tail -n 20 "$scratch/debootstrap.log" >&2; exit 1; }
+fi
 
-strace -f -qq -e trace=openat,execve -o "$scratch/trace" \
-    cmake -S "$root" -B "$scratch/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-strace -f -qq -e trace=openat,execve -o "$scratch/trace.build" \
-    cmake --build "$scratch/build" --target tapsel -j"$(nproc)" >/dev/null
+# Build-Depends as written, one package a line (alternatives: the first).
+deps=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$root/debian/control" | sed '1s/^Build-Depends://;$d' \
+    | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/\[.*\]//; s/[[:space:]]//g' | grep -v '^$')
+mounted=()
+cleanup() {
+    local m
+    for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+for fs in proc dev; do
+    mount --bind "/$fs" "$chroot/$fs"
+    mounted=("$chroot/$fs" "${mounted[@]}")
+done
+echo "check-build-deps: installing Build-Depends in a clean $suite root"
+chroot "$chroot" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    $deps >"$scratch/install.log" 2>&1 || { tail -n 20 "$scratch/install.log" >&2; exit 1; }
 
-# Files under /usr that were really opened (not the ones merely looked for).
-grep -h -v 'ENOENT\|ENOTDIR' "$scratch/trace" "$scratch/trace.build" \
-    | grep -o '"/usr/[^"]*"' | tr -d '"' | sort -u >"$scratch/files"
-missing=()
-while read -r package; do
-    grep -qx "$package" <<<"$closure" || missing+=("$package")
-done < <(xargs -r realpath -e 2>/dev/null <"$scratch/files" | sort -u \
-    | while read -r file; do [ -f "$file" ] && echo "$file"; done | xargs -r dpkg -S 2>/dev/null \
-    | sed 's/: .*//; s/, /\n/g' | sed 's/:.*//' | sort -u)
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "check-build-deps: used by the build but not in Build-Depends (nor pulled in by it): ${missing[*]}" >&2
+rm -rf "$chroot/src"
+mkdir -p "$chroot/src"
+git -C "$root" ls-files -z | (cd "$root" && xargs -0 tar cf -) | tar xf - -C "$chroot/src"
+echo "check-build-deps: configuring and building there"
+if chroot "$chroot" sh -c 'cd /src && cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTAPSEL_TESTS=OFF -DTAPSEL_BENCH=OFF && cmake --build build -j"$(nproc)"' \
+        >"$scratch/build.log" 2>&1; then
+    echo "check-build-deps: Build-Depends are enough"
+else
+    grep -E 'Could NOT find|not found|No package|fatal error|Error' "$scratch/build.log" | head -n 20 >&2
+    echo "check-build-deps: the build failed with Build-Depends alone ($scratch/build.log)" >&2
     exit 1
 fi
-echo "check-build-deps: every package the build used is in Build-Depends or pulled in by it"

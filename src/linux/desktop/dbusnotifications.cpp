@@ -1,7 +1,7 @@
 #include "linux/desktop/dbusnotifications.h"
 
-#include "platform/applicationid.h"
 #include "linux/desktop/syslogdiagnostics.h"
+#include "platform/applicationid.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
