@@ -172,6 +172,15 @@ TEST_F(Notify, EveryPrintPathNotifiesAndACancelledDialogDoesNot)
     EXPECT_EQ(fx().print.jobs.size(), 2);
 }
 
+TEST_F(Notify, AChosenPrinterThatHasGoneIsNamedAndThePrintGoesOn)
+{
+    fx().print.chosenGone = QStringLiteral("lab");
+    palette->PMPrintOneCopy->click();
+    EXPECT_EQ(summaries(),
+              QStringList({"Printer \"lab\" not found", "Printed 1 page on Office Laser"}));
+    EXPECT_EQ(fx().print.jobs.size(), 1);
+}
+
 TEST_F(Notify, ALongPrintShowsItsProgressInPlaceAndEndsWithTheOutcome)
 {
     fx().desktop.apps["Mousepad"].selection = lines(40);

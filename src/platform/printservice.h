@@ -110,6 +110,9 @@ public:
     const DialogChoices &dialogChoices() const { return choices_; }
     // Told, with the choices, when the user accepts a dialog.
     std::function<void(const DialogChoices &)> onDialogChoices;
+    // Told, once while it stays so, that the printer chosen for Tapsel has gone and which one
+    // prints instead.
+    std::function<void(const QString &gone, const QString &instead)> onChosenPrinterGone;
 
 protected:
     void setWhyNoPrinter(const QString &why) { whyNoPrinter_ = why; }

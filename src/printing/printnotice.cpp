@@ -54,6 +54,14 @@ void NotifyPrinted(const platform::JobReport &report, int pages, quint32 replace
     n.notify(Notices::Printed(pages, report.printer), body, replaces);
 }
 
+void NotifyChosenPrinterGone(const QString &gone, const QString &instead)
+{
+    if (Module1::NotifyAfterPrinting)
+        platform::notifications().notify(
+            QStringLiteral("Printer \"%1\" not found").arg(gone),
+            QStringLiteral("Printing on \"%1\" instead.").arg(instead));
+}
+
 void NotifyNothingPrinted(const QString &why, quint32 replaces)
 {
     if (Module1::NotifyAfterPrinting)

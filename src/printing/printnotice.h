@@ -33,6 +33,8 @@ extern std::function<qint64()> PrintClockMs;
 void NotifyPrinted(const platform::JobReport &report, int pages, quint32 replaces = 0);
 // Why nothing printed, in a sentence.
 void NotifyNothingPrinted(const QString &why, quint32 replaces = 0);
+// The printer chosen for Tapsel has gone; another prints instead.
+void NotifyChosenPrinterGone(const QString &gone, const QString &instead);
 
 // The progress of one print: nothing for its first second, then the notification and the
 // tray's line updated in place, at most a few times a second, with a Cancel action where the

@@ -88,6 +88,7 @@ void NotifyNoPrinter()
 
 void PrintDirect(platform::StyledTextField &field)
 {
+    platform::print().onChosenPrinterGone = NotifyChosenPrinterGone;
     platform::print().setJobName(JobName(Module1::FrontMostApp));
     auto context = platform::print().openPrinter();
     if (!context) {

@@ -328,6 +328,8 @@ int jobOf(platform::PageContext &context) { return static_cast<FakeContext &>(co
 std::unique_ptr<platform::PageContext> FakePrint::openPrinter()
 {
     journal.append(QStringLiteral("print:open"));
+    if (!chosenGone.isEmpty() && onChosenPrinterGone)
+        onChosenPrinterGone(std::exchange(chosenGone, QString()), QStringLiteral("Office Laser"));
     setWhyNoPrinter(noPrinter ? whyNoPrinterIs : QString());
     if (noPrinter)
         return nullptr;

@@ -147,6 +147,8 @@ public:
         QList<Header> headers; // in the order drawn, one per page
     };
     explicit FakePrint(Journal &j) : journal(j) {}
+    // The printer chosen for Tapsel that has gone, as the next open finds it.
+    QString chosenGone;
 
     std::unique_ptr<platform::PageContext> openPrinter() override;
     std::unique_ptr<platform::PageSetup> newPageSetup() override;

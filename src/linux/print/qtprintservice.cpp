@@ -1130,6 +1130,8 @@ private:
             platformWarning(QStringLiteral("The printer \"%1\" chosen for Tapsel is gone: "
                                            "printing on \"%2\" instead.")
                                 .arg(world.chosen, d.queue));
+            if (onChosenPrinterGone)
+                onChosenPrinterGone(world.chosen, d.queue);
         } else if (!d.chosenGone) {
             reportedGone_.clear();
         }
