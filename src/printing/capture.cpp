@@ -16,7 +16,7 @@ bool IsTextFormat(const QString &mime)
     return mime.startsWith(QLatin1String(platform::kTextMime)) || xText.contains(mime);
 }
 
-std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
+bool UserClipboardWorthKeeping()
 {
     platform::Clipboard &cb = platform::clipboard();
     // Anything besides plain text (a file list, a private type) is the user's data too.
@@ -28,7 +28,13 @@ std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
                              *Module1::SentinelOnClipboard == cb.changeCount() &&
                              cb.text() == Messages::kSentinel;
     const bool worth = (cb.hasText() && !ownSentinel) || cb.hasPicture() || otherData;
-    if (!worth)
+    return worth;
+}
+
+std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
+{
+    platform::Clipboard &cb = platform::clipboard();
+    if (!UserClipboardWorthKeeping())
         return std::nullopt;
     field.setText(QString()); // one clipboard at a time, never joined
     field.Paste();

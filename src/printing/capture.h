@@ -17,6 +17,9 @@ class WASTEfield;
 std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field);
 // Plain text under any of its names; the X text targets say the same as text/plain.
 bool IsTextFormat(const QString &mime);
+// Whether the clipboard holds anything of the user's: any text but the sentinel Tapsel itself
+// left there, a picture, or any other data.
+bool UserClipboardWorthKeeping();
 // Puts the clipboard kept in field back when putBack says so; the field is empty afterwards.
 void GiveUserClipboardBack(platform::WASTEfield &field, bool putBack = true);
 

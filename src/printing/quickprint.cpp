@@ -32,16 +32,7 @@ PrintCommands::Save PrintCommands::SaveUserClipboard()
         saveoldClipboardWASTEfield->setText(QString());
         return RunUnderWay(run) ? Save::Incomplete : Save::Ended;
     }
-    // Anything besides plain text (a file list, a private type) is the user's data too.
-    bool otherData = false;
-    for (const QString &mime : cb.formats())
-        otherData = otherData || !IsTextFormat(mime);
-    // Only the sentinel that Tapsel itself left there is no clipboard of the user's.
-    const bool ownSentinel = Module1::SentinelOnClipboard &&
-                             *Module1::SentinelOnClipboard == cb.changeCount() &&
-                             cb.text() == Messages::kSentinel;
-    const bool worth = (cb.hasText() && !ownSentinel) || cb.hasPicture() || otherData;
-    if (!worth) {
+    if (!UserClipboardWorthKeeping()) {
         saveoldClipboardWASTEfield->setText(QString());
         return Save::Left;
     }
