@@ -14,14 +14,6 @@ page=$tmp/styled-page.html
 cp "$TAPSEL_ROOT/tests/data/styled-page.html" "$page"
 
 TAPSEL_PID=
-BROWSER_PID=
-stop_browser() {
-    if [ -n "$BROWSER_PID" ]; then
-        stop_pid "$BROWSER_PID" 50
-        wait "$BROWSER_PID" 2>/dev/null || true
-    fi
-    BROWSER_PID=
-}
 cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
@@ -32,33 +24,6 @@ trap cleanup EXIT
 
 start_tapsel
 
-start_browser() { # chromium|firefox PROFILE
-    local which=$1 profile=$2
-    mkdir -p "$profile"
-    case "$which" in
-    chromium)
-        chromium --no-first-run --disable-background-networking --disable-component-update \
-            --disable-sync --no-sandbox --no-default-browser-check --password-store=basic \
-            --user-data-dir="$profile" --window-size=1000,800 "file://$page" \
-            >"$profile.log" 2>&1 &
-        ;;
-    firefox)
-        firefox_prefs "$profile"
-        firefox-esr --no-remote -profile "$profile" --new-window "file://$page" \
-            >"$profile.log" 2>&1 &
-        ;;
-    esac
-    BROWSER_PID=$!
-    e2e_wait 600 xdotool search --onlyvisible --name '^Harbour news' \
-        || e2e_fail "$which did not show the page: $(tail -n 5 "$profile.log")"
-    sleep 4 # the page laid out, first-run tabs settled
-    BROWSER_WINDOW=$(xdotool search --onlyvisible --name '^Harbour news' | head -n 1)
-    xdotool windowactivate --sync "$BROWSER_WINDOW" 2>/dev/null || true
-    xdotool mousemove --window "$BROWSER_WINDOW" 500 600 click 1
-    sleep 0.3
-    xdotool key --clearmodifiers ctrl+a
-    sleep 0.5
-}
 
 ran=0
 for browser in chromium firefox; do
@@ -68,7 +33,7 @@ for browser in chromium firefox; do
         e2e_log "SKIPPED $browser: not installed"
         continue
     fi
-    start_browser "$browser" "$tmp/profile-$browser"
+    start_browser "$browser" "$tmp/profile-$browser" "$page" 'Harbour news'
     clear_pdf
     xdotool key ctrl+alt+p
     check_styled_print "$browser" Harbour ferry 'Harbour news today' \

@@ -260,3 +260,43 @@ check_styled_print() { # NAME HEADING_WORD BODY_WORD LINE...
     grep -qiE 'italic|oblique' "$tmp/$name.fonts" \
         || e2e_fail "$name: no italic font: $(cat "$tmp/$name.fonts")"
 }
+
+# The running browser, if any, ends. Sets BROWSER_PID empty.
+BROWSER_PID=
+stop_browser() {
+    if [ -n "$BROWSER_PID" ]; then
+        stop_pid "$BROWSER_PID" 50
+        wait "$BROWSER_PID" 2>/dev/null || true
+    fi
+    BROWSER_PID=
+}
+
+# A fresh chromium or Firefox ESR in front showing the file PAGE, whose window title begins with
+# TITLE, with all its text selected. Sets BROWSER_PID and BROWSER_WINDOW.
+start_browser() { # chromium|firefox PROFILE PAGE TITLE
+    local which=$1 profile=$2 page=$3 title=$4
+    mkdir -p "$profile"
+    case "$which" in
+    chromium)
+        chromium --no-first-run --disable-background-networking --disable-component-update \
+            --disable-sync --no-sandbox --no-default-browser-check --password-store=basic \
+            --user-data-dir="$profile" --window-size=1000,800 "file://$page" \
+            >"$profile.log" 2>&1 &
+        ;;
+    firefox)
+        firefox_prefs "$profile"
+        firefox-esr --no-remote -profile "$profile" --new-window "file://$page" \
+            >"$profile.log" 2>&1 &
+        ;;
+    esac
+    BROWSER_PID=$!
+    e2e_wait 600 xdotool search --onlyvisible --name "^$title" \
+        || e2e_fail "$which did not show the page: $(tail -n 5 "$profile.log")"
+    sleep 4 # the page laid out, first-run tabs settled
+    BROWSER_WINDOW=$(xdotool search --onlyvisible --name "^$title" | head -n 1)
+    xdotool windowactivate --sync "$BROWSER_WINDOW" 2>/dev/null || true
+    xdotool mousemove --window "$BROWSER_WINDOW" 500 600 click 1
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a
+    sleep 0.5
+}
