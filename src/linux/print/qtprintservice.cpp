@@ -1099,7 +1099,7 @@ private:
     QString cupsDestination()
     {
         setWhyNoPrinter(QString());
-        const QString name = namedDestination();
+        QString name = namedDestination();
         if (name.isEmpty() && whyNoPrinter().isEmpty())
             setWhyNoPrinter(QStringLiteral("No printer is set up."));
         return name;
