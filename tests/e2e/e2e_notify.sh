@@ -19,6 +19,7 @@ rec=$tmp/recorder.out
 RECORDER_PID=
 DUNST_PID=
 BARE_BUS_PID=
+OWN_BUS_PID=
 cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
@@ -26,6 +27,7 @@ cleanup() {
     stop_pid "$RECORDER_PID" 20
     stop_pid "$DUNST_PID" 20
     stop_pid "$BARE_BUS_PID" 20
+    stop_pid "$OWN_BUS_PID" 20
     stop_mousepad
     kill "${CLIPBOARD_OWNER_PID:-0}" 2>/dev/null || true
 }
@@ -51,6 +53,14 @@ restart_tapsel() { # [NAME=VALUE...]
 notified() { # REGEX
     e2e_wait 300 grep -qE -- "$1" "$rec" || e2e_fail "no notification like '$1': $(cat "$rec")"
 }
+
+# A session bus of the script's own where no program is started on demand: on the desktop's
+# bus, D-Bus starts a notification daemon at the first notification any earlier test sent.
+grep -v 'servicedir\|includedir\|<include' /usr/share/dbus-1/session.conf \
+    | sed "s|<listen>.*</listen>|<listen>unix:dir=$tmp</listen>|" >"$tmp/bare-bus.conf"
+own=$(dbus-daemon --config-file="$tmp/bare-bus.conf" --fork --print-address=1 --print-pid=3 3>"$tmp/own-bus.pid" | head -n 1)
+OWN_BUS_PID=$(cat "$tmp/own-bus.pid")
+export DBUS_SESSION_BUS_ADDRESS=$own
 
 tapsel_copy
 printf 'Notice of the harbour board\nSecond line of the notice\n' >"$tmp/selection.txt"
@@ -165,8 +175,6 @@ fi
 
 # --- no service at all (a bus of its own, where no daemon can be started): one line at
 # start, printing goes on
-grep -v 'servicedir\|includedir\|<include' /usr/share/dbus-1/session.conf \
-    | sed "s|<listen>.*</listen>|<listen>unix:dir=$tmp</listen>|" >"$tmp/bare-bus.conf"
 bare=$(dbus-daemon --config-file="$tmp/bare-bus.conf" --fork --print-address=1 --print-pid=3 3>"$tmp/bare-bus.pid" | head -n 1)
 BARE_BUS_PID=$(cat "$tmp/bare-bus.pid")
 : >"$tmp/tapsel.log"

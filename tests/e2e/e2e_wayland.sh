@@ -171,7 +171,7 @@ e2e_log "X11 program printed; the X11 program's clipboard came back"
 snapshot() {
     local type file
     mkdir -p "$1"
-    as_user timeout 10 wl-paste --list-types | sort -u >"$1/types"
+    { as_user timeout 10 wl-paste --list-types || true; } | sort -u >"$1/types"
     while read -r type; do
         file=$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)
         as_user timeout 10 wl-paste --no-newline --type "$type" >"$file" || echo unreadable >"$file"
@@ -221,7 +221,8 @@ if command -v firefox-esr >/dev/null; then
     browser_clipboard() {
         local type
         mkdir -p "$1"
-        as_user timeout 10 wl-paste --list-types | grep -vx SAVE_TARGETS | sort -u >"$1/types.all"
+        { as_user timeout 10 wl-paste --list-types || true; } | { grep -vx SAVE_TARGETS || true; } \
+            | sort -u >"$1/types.all"
         : >"$1/types"
         while read -r type; do
             local file=$1/$(echo "$type" | tr -c 'a-zA-Z0-9.\n-' _)
@@ -257,6 +258,9 @@ if command -v firefox-esr >/dev/null; then
         'The ferry leaves at nine sharp tomorrow morning.' \
         'Passengers should bring an umbrella and tickets to the pier.' 'First item of the list' \
         'Second item with a timetable link'
+    # Firefox's copy during the print looks the same as the clipboard that goes back after it:
+    # the print's end is waited for, not seen.
+    sleep 1
     clipboard_back_as "$tmp/firefox-before" browser_clipboard \
         || e2e_fail "Firefox's clipboard did not come back as it was"
     # Every type was read in time: none held the others up.

@@ -73,7 +73,7 @@ session_user() { # WHAT_RUNS_AS_IT
     chmod 700 "$run"
     # Copies, not links: the build may sit in a folder the user cannot enter (root's home).
     local program
-    for program in tapsel tests/wayland_helper tests/clipboard_owner tests/mutter_remote tests/fake_portal; do
+    for program in tapsel tapsel-keep-clipboard tests/wayland_helper tests/clipboard_owner tests/mutter_remote tests/fake_portal; do
         [ -x "$TAPSEL_BUILD/$program" ] && cp "$TAPSEL_BUILD/$program" "$bin/"
     done
     setpriv --reuid="$user" --regid="$user" --init-groups test -x "$bin/tapsel" \
