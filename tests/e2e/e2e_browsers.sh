@@ -24,7 +24,6 @@ trap cleanup EXIT
 
 start_tapsel
 
-
 ran=0
 for browser in chromium firefox; do
     binary=$browser
