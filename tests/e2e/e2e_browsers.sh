@@ -24,14 +24,9 @@ trap cleanup EXIT
 
 start_tapsel
 
-ran=0
-for browser in chromium firefox; do
-    binary=$browser
-    [ "$browser" = firefox ] && binary=firefox-esr
-    if ! command -v "$binary" >/dev/null; then
-        e2e_log "SKIPPED $browser: not installed"
-        continue
-    fi
+browsers=$(installed_browsers)
+[ -n "$browsers" ] || e2e_fail "no browser installed"
+for browser in $browsers; do
     start_browser "$browser" "$tmp/profile-$browser" "$page" 'Harbour news'
     clear_pdf
     xdotool key ctrl+alt+p
@@ -41,6 +36,4 @@ for browser in chromium firefox; do
         'Second item with a timetable link'
     stop_browser
     e2e_log "$browser: printed with its heading, red, bold and italic"
-    ran=$((ran + 1))
 done
-[ "$ran" -gt 0 ] || e2e_fail "no browser installed"

@@ -23,14 +23,9 @@ trap cleanup EXIT
 
 start_tapsel
 
-ran=0
-for browser in chromium firefox; do
-    binary=$browser
-    [ "$browser" = firefox ] && binary=firefox-esr
-    if ! command -v "$binary" >/dev/null; then
-        e2e_log "SKIPPED $browser: not installed"
-        continue
-    fi
+browsers=$(installed_browsers)
+[ -n "$browsers" ] || e2e_fail "no browser installed"
+for browser in $browsers; do
     start_browser "$browser" "$tmp/profile-$browser" "$page" 'Harbour API guide'
     clear_pdf
     xdotool key ctrl+alt+p
@@ -54,6 +49,4 @@ for browser in chromium firefox; do
         || e2e_fail "$browser: no monospaced font: $(cat "$tmp/$browser.fonts")"
     stop_browser
     e2e_log "$browser: code printed at the browser's fixed-font size, monospaced"
-    ran=$((ran + 1))
 done
-[ "$ran" -gt 0 ] || e2e_fail "no browser installed"

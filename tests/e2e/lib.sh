@@ -261,6 +261,13 @@ check_styled_print() { # NAME HEADING_WORD BODY_WORD LINE...
         || e2e_fail "$name: no italic font: $(cat "$tmp/$name.fonts")"
 }
 
+# The browsers start_browser can start that are installed, one a line; a line in the log for
+# each that is not.
+installed_browsers() {
+    command -v chromium >/dev/null && echo chromium || e2e_log "SKIPPED chromium: not installed"
+    command -v firefox-esr >/dev/null && echo firefox || e2e_log "SKIPPED firefox: not installed"
+}
+
 # The running browser, if any, ends. Sets BROWSER_PID empty.
 BROWSER_PID=
 stop_browser() {
