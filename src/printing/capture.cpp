@@ -9,12 +9,17 @@
 
 #include <QWidget>
 
-bool IsTextFormat(const QString &mime)
+namespace {
+
+// Plain text under any of its names; the X text targets say the same as text/plain.
+bool isTextFormat(const QString &mime)
 {
     static const QStringList xText{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING"),
                                    QStringLiteral("TEXT"), QStringLiteral("COMPOUND_TEXT")};
     return mime.startsWith(QLatin1String(platform::kTextMime)) || xText.contains(mime);
 }
+
+} // namespace
 
 bool UserClipboardWorthKeeping()
 {
@@ -22,7 +27,7 @@ bool UserClipboardWorthKeeping()
     // Anything besides plain text (a file list, a private type) is the user's data too.
     bool otherData = false;
     for (const QString &mime : cb.formats())
-        otherData = otherData || !IsTextFormat(mime);
+        otherData = otherData || !isTextFormat(mime);
     // Only the sentinel that Tapsel itself left there is no clipboard of the user's.
     const bool ownSentinel = Module1::SentinelOnClipboard &&
                              *Module1::SentinelOnClipboard == cb.changeCount() &&

@@ -15,8 +15,6 @@ class WASTEfield;
 // Puts the user's clipboard (every format on it) aside in field and empties the clipboard;
 // the clipboard's change count after that, or nothing when it held nothing worth keeping.
 std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field);
-// Plain text under any of its names; the X text targets say the same as text/plain.
-bool IsTextFormat(const QString &mime);
 // Whether the clipboard holds anything of the user's: any text but the sentinel Tapsel itself
 // left there, a picture, or any other data.
 bool UserClipboardWorthKeeping();
