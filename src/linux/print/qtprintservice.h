@@ -1,51 +1,6 @@
-// The print service on Qt PrintSupport over CUPS, and the two pieces the tests and the
-// benchmark use on a printer of their own (a PDF file): the print job and the styled-text printer.
+// The print service on Qt PrintSupport over CUPS: printers on the CUPS destination, the Page
+// Setup, Print and Preview dialogs; with the print job and the styled-text printer it drives.
 #pragma once
 
-#include "platform/printservice.h"
-
-#include <memory>
-
-class QPainter;
-class QPrinter;
-
-namespace platform::cups {
-
-// The page header's face, in points.
-inline constexpr qreal kHeaderFontPoints = 8;
-
-// A print job on a printer. Its painter begins with the first drawing, so a job with nothing
-// drawn sends nothing; destroying the context ends the job.
-class QtPageContext : public PageContext {
-public:
-    explicit QtPageContext(std::shared_ptr<QPrinter> printer);
-    ~QtPageContext() override;
-    void newPage() override;
-    JobReport end() override;
-    void abort() override;
-    void drawHeader(int x, int y, int width, const QString &left, const QString &middle,
-                    const QString &right) override;
-    QSize chosenPage() override;
-    // The page is the one the user chose in a dialog.
-    void setPageChosen(bool chosen) { pageChosen_ = chosen; }
-    QPrinter &printer() { return *printer_; }
-    // nullptr when the job cannot start.
-    QPainter *painter();
-
-private:
-    std::shared_ptr<QPrinter> printer_;
-    std::unique_ptr<QPainter> painter_;
-    bool failed_ = false;
-    bool pageChosen_ = false;
-};
-
-// The styled-text printer lays its copy of the document out this many characters at a time,
-// so that memory stays small and coordinates stay far from the layout's fixed-point limit at
-// the printer's resolution, however long the document.
-inline constexpr int kLayoutWindowChars = 64 * 1024;
-
-std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
-                                                         QtPageContext &context, int columnWidth,
-                                                         int windowChars = kLayoutWindowChars);
-
-} // namespace platform::cups
+#include "linux/print/qtpagecontext.h"
+#include "linux/print/styledtextprinter.h"

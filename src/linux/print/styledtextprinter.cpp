@@ -1,0 +1,626 @@
+#include "linux/print/styledtextprinter.h"
+
+#include "linux/desktop/syslogdiagnostics.h"
+#include "linux/print/colourglyphs.h"
+#include "linux/print/qtpagecontext.h"
+#include "platform/services.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QRawFont>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace platform::cups {
+
+using desktop::platformWarning;
+
+// ---------------------------------------------------------------------------------------------
+// The styled-text printer
+
+namespace {
+
+// Qt's document layout stalls once one layout grows near 2^23 device pixels tall (its
+// fixed-point coordinates end at 2^25). A window of text is cut before the layout it could
+// need, counted as if every character took a line of its own, would pass half of that.
+constexpr qreal kWindowHeightPx = 1 << 22;
+// A line is at most this many times its font's size tall, fallback fonts included.
+constexpr qreal kLineHeightBound = 2.0;
+
+// Colour glyphs become pictures no taller than this; the printer scales them to the text.
+constexpr int kLargestGlyphPicturePx = 256;
+
+bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property); }
+
+// Whether document holds paragraphs of styled text and nothing else (no frames, tables, lists
+// or objects): what copyParagraphs copies whole.
+bool onlyParagraphs(const QTextDocument &document)
+{
+    if (!document.rootFrame()->childFrames().isEmpty())
+        return false;
+    const QList<QTextFormat> formats = document.allFormats();
+    return std::none_of(formats.begin(), formats.end(), [](const QTextFormat &f) {
+        return f.isListFormat() || f.isTableFormat() || f.isTableCellFormat() ||
+               (f.isCharFormat() && f.objectType() != QTextFormat::NoObject);
+    });
+}
+
+// Copies the text of from in [start, stop) with its formats to into's cursor, a paragraph's
+// format with the paragraph. One copy, where a QTextDocumentFragment makes two; for documents
+// of paragraphs only.
+void copyParagraphs(const QTextDocument &from, int start, int stop, QTextCursor &into)
+{
+    into.beginEditBlock();
+    // The format an empty paragraph is laid out in; a fragment brings it for an empty first
+    // paragraph only.
+    if (const QTextBlock first = from.findBlock(start); first.length() == 1)
+        into.setBlockCharFormat(first.charFormat());
+    for (QTextBlock b = from.findBlock(start); b.isValid() && b.position() <= stop; b = b.next()) {
+        if (b.position() > start)
+            into.insertBlock(b.blockFormat(), b.charFormat());
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int at = qMax(start, f.position());
+            const int to = qMin(stop, f.position() + f.length());
+            if (to > at)
+                into.insertText(f.text().mid(at - f.position(), to - at), f.charFormat());
+        }
+    }
+    into.endEditBlock();
+}
+
+// A copy of document that no later change to it reaches.
+std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
+{
+    if (!onlyParagraphs(document))
+        return std::unique_ptr<QTextDocument>(document.clone());
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setUndoRedoEnabled(false);
+    copy->setDefaultFont(document.defaultFont());
+    copy->setDefaultTextOption(document.defaultTextOption());
+    copy->setIndentWidth(document.indentWidth());
+    copy->setDocumentMargin(document.documentMargin());
+    QTextCursor into(copy.get());
+    into.setBlockFormat(document.begin().blockFormat());
+    copyParagraphs(document, 0, document.characterCount() - 1, into);
+    return copy;
+}
+
+// Walks a copy of the document line by line. The copy is laid out for the printer one window
+// of text at a time. A paragraph too long for a window is cut; the window then keeps its last
+// line back, because that line may break differently once the rest of the paragraph follows,
+// and the next window starts with it. Lines before it break exactly as in a layout of the
+// whole paragraph.
+//
+// Colour glyphs have no outlines for the printer: they are drawn as pictures over the line.
+class QtStyledTextPrinter : public StyledTextPrinter {
+public:
+    QtStyledTextPrinter(const QTextDocument &document, QtPageContext &context, int columnWidth,
+                        int windowChars)
+        : context_(context), source_(copyOf(document)), plain_(onlyParagraphs(*source_)),
+          windowChars_(qMax(1, windowChars))
+    {
+        QPrinter &device = context.printer();
+        pxPerPointX_ = device.logicalDpiX() / 72.0;
+        pxPerPointY_ = device.logicalDpiY() / 72.0;
+        columnPt_ = qMax(1, columnWidth);
+        columnPx_ = qMax(1.0, columnWidth * pxPerPointX_);
+        end_ = source_->characterCount() - 1; // the final paragraph separator is no text
+        colourFamily_ = colourEmojiFamily();
+        if (!colourFamily_.isEmpty())
+            colourFont_ = QRawFont::fromFont(QFont(colourFamily_));
+    }
+
+    // The text is laid out from the first block on, once the block's height is known.
+    bool endOfText() override { return started_ ? !window_ : end_ <= 0; }
+
+    double drawnFraction() override
+    {
+        if (endOfText())
+            return 1;
+        if (!window_ || !block_.isValid() || end_ <= 0)
+            return 0;
+        return double(windowStart_ + block_.position() + line().textStart()) / end_;
+    }
+
+    void drawBlock(int x, int y, int height) override
+    {
+        if (!started_) {
+            started_ = true;
+            blockPt_ = qMax(1, height);
+            if (end_ > 0)
+                loadWindow(0);
+        }
+        if (!window_)
+            return;
+        QPainter *painter = skipping_ ? nullptr : context_.painter();
+        const qreal xPx = x * pxPerPointX_;
+        const qreal yPx = y * pxPerPointY_;
+        const qreal heightPx = height * pxPerPointY_;
+        if (painter) {
+            painter->save();
+            painter->setClipRect(QRectF(xPx, yPx, columnPx_, heightPx));
+            painter->setPen(Qt::black); // text with no colour of its own
+        }
+        qreal used = 0; // pixels from the block's top
+        bool full = false;
+        while (window_ && !full) {
+            const qreal top = lineTop();
+            qreal bottom = top;
+            while (!windowDone()) {
+                const QTextLine l = line();
+                const qreal lineY = lineTop();
+                const qreal lineBottom = lineY + l.height();
+                // Whole lines only; but a block always takes its first line, however tall,
+                // so that every block moves on.
+                if ((used > 0 || bottom > top) && used + (lineBottom - top) > heightPx + 0.01) {
+                    full = true;
+                    break;
+                }
+                // Line by line: QTextLayout::draw also draws the line just above its clip,
+                // which the painter hides on paper but which stays in a PDF's text.
+                if (painter) {
+                    const QPointF at(xPx + blockRect_.left(), yPx + used + (lineY - top) - l.y());
+                    l.draw(painter, at);
+                    if (mayHoldColour(l))
+                        drawColourGlyphs(*painter, l, at);
+                }
+                bottom = lineBottom;
+                nextLine();
+            }
+            used += bottom - top;
+            if (windowDone())
+                nextWindow();
+        }
+        if (painter)
+            painter->restore();
+    }
+
+    void skipBlock(int height) override
+    {
+        skipping_ = true;
+        drawBlock(0, 0, height);
+        skipping_ = false;
+    }
+
+private:
+    QTextLine line() const { return block_.layout()->lineAt(line_); }
+    qreal lineTop() const { return blockRect_.top() + line().y(); }
+
+    bool windowDone() const
+    {
+        return !block_.isValid() || block_ == stopBlock_ || (heldBack_ && line_ == heldLine_);
+    }
+
+    // Moves to block, or the first block after it that has lines, laying it out.
+    void enterBlock(QTextBlock block)
+    {
+        for (; block.isValid(); block = block.next()) {
+            blockRect_ = window_->documentLayout()->blockBoundingRect(block);
+            if (block.layout()->lineCount() > 0)
+                break;
+        }
+        block_ = block;
+        line_ = 0;
+        if (block_.isValid() && block_ != window_->begin() && blockRect_.top() > kWindowHeightPx)
+            stopBlock_ = block_;
+    }
+
+    void nextLine()
+    {
+        if (++line_ >= block_.layout()->lineCount())
+            enterBlock(block_.next());
+    }
+
+    void nextWindow()
+    {
+        int next = nextStart_;
+        if (heldBack_)
+            next = windowStart_ + block_.position() + line().textStart();
+        else if (stopBlock_.isValid())
+            next = windowStart_ + stopBlock_.position();
+        window_.reset();
+        if (next < end_)
+            loadWindow(next);
+    }
+
+    // The largest size a page holds of a font: one line of it within a block and one
+    // letter within the column.
+    qreal largestSize(const QFont &font)
+    {
+        const QString key = font.families().join(QChar(',')) + font.family();
+        auto it = largest_.find(key);
+        if (it == largest_.end()) {
+            QFont at100 = font;
+            at100.setPointSizeF(100);
+            const qreal lineAt100 =
+                QFontMetricsF(at100, &context_.printer()).height() / pxPerPointY_;
+            it =
+                largest_.insert(key, qMin<qreal>(columnPt_, blockPt_ * 100 / qMax(1.0, lineAt100)));
+        }
+        return *it;
+    }
+
+    qreal pointSize(const QTextCharFormat &format) const
+    {
+        const qreal size = format.fontPointSize();
+        return size > 0 ? size : source_->defaultFont().pointSizeF();
+    }
+
+    // The tallest a line of text in format can be, in device pixels.
+    qreal lineBoundPx(int formatIndex)
+    {
+        auto it = lineBound_.find(formatIndex);
+        if (it == lineBound_.end()) {
+            const QTextCharFormat f = source_->allFormats().value(formatIndex).toCharFormat();
+            const QFont font = f.font().resolve(source_->defaultFont());
+            const qreal size = qMin(pointSize(f), largestSize(font));
+            it = lineBound_.insert(formatIndex, qMax(1.0, kLineHeightBound * size * pxPerPointY_));
+        }
+        return *it;
+    }
+
+    // Where a window from start must end at the latest: its number of characters, or the
+    // height its layout could need, each character taken as a line.
+    int capacityEnd(int start)
+    {
+        qreal bound = 0;
+        const int limit = qMin(end_, start + windowChars_);
+        QTextBlock b = source_->findBlock(start);
+        // A long paragraph is walked once: each window resumes at the fragment the last began
+        // in.
+        QTextBlock::iterator it = b.begin();
+        if (b == walkBlock_ && walkFrom_.fragment().isValid() &&
+            walkFrom_.fragment().position() <= start)
+            it = walkFrom_;
+        bool first = true;
+        for (; b.isValid(); b = b.next(), it = b.begin()) {
+            for (; !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const int from = qMax(f.position(), start);
+                const int to = qMin(f.position() + f.length(), limit);
+                if (to <= from)
+                    continue;
+                if (first) {
+                    walkBlock_ = b;
+                    walkFrom_ = it;
+                    first = false;
+                }
+                const qreal per = lineBoundPx(f.charFormatIndex());
+                const int room = int((kWindowHeightPx - bound) / per);
+                if (room < to - from)
+                    return qMax(from + room, start + 1);
+                bound += (to - from) * per;
+                if (to >= limit)
+                    return limit;
+            }
+            // The paragraph's end: an empty paragraph's line.
+            const int separator = b.position() + b.length() - 1;
+            if (separator >= limit)
+                return limit;
+            bound += lineBoundPx(b.charFormatIndex());
+            if (bound > kWindowHeightPx)
+                return qMax(separator, start + 1);
+        }
+        return limit;
+    }
+
+    // Lays out source_'s text from start, a paragraph's start or a line's start within one.
+    void loadWindow(int start)
+    {
+        const QTextBlock first = source_->findBlock(start);
+        // Whole paragraphs up to the window's capacity; a first paragraph longer than that
+        // is cut.
+        const int capacity = capacityEnd(start);
+        int stop = end_;
+        bool cut = false;
+        if (capacity < end_) {
+            const QTextBlock at = source_->findBlock(capacity);
+            if (at.position() > first.position()) {
+                stop = at.position() - 1;
+            } else {
+                stop = capacity;
+                if (source_->characterAt(stop).isLowSurrogate())
+                    ++stop;
+                cut = true;
+            }
+        }
+
+        auto window = std::make_unique<QTextDocument>();
+        window->setDefaultFont(source_->defaultFont());
+        window->setDefaultTextOption(source_->defaultTextOption());
+        window->setIndentWidth(source_->indentWidth());
+        window->setDocumentMargin(0);
+        window->setUndoRedoEnabled(false);
+        QTextCursor into(window.get());
+        // A window that starts inside a paragraph keeps that paragraph's format.
+        into.setBlockFormat(first.blockFormat());
+        if (plain_) {
+            copyParagraphs(*source_, start, stop, into);
+        } else {
+            into.setBlockCharFormat(first.charFormat());
+            QTextCursor from(source_.get());
+            from.setPosition(start);
+            from.setPosition(stop, QTextCursor::KeepAnchor);
+            into.insertFragment(QTextDocumentFragment(from));
+        }
+        keepSizesOnPage(*window);
+        lookAtCharacters(*window);
+        // Laid out once the text is all there (formats set later are not laid out again),
+        // once, for the printer: a document lays itself out as soon as its layout is made,
+        // unless its page has no size yet. And at once: a layout left to finish on its own
+        // timer would do it again in the page loop's yields.
+        window->setPageSize(QSizeF(0, 0));
+        window->documentLayout()->setPaintDevice(&context_.printer());
+        // Each line is shaped once, for its layout, and drawn from the same glyphs.
+        for (QTextBlock b = window->begin(); b.isValid(); b = b.next())
+            b.layout()->setCacheEnabled(true);
+        window->setTextWidth(columnPx_);
+        window->documentLayout()->documentSize();
+
+        window_ = std::move(window);
+        windowStart_ = start;
+        nextStart_ = cut ? stop : stop + 1; // past the paragraph separator
+        stopBlock_ = QTextBlock();
+        heldBack_ = false;
+        enterBlock(window_->begin());
+        if (cut && block_.isValid()) {
+            // A cut window is one piece of one paragraph. Its last line is held back, unless
+            // it is its only line: every window must move on.
+            heldLine_ = block_.layout()->lineCount() - 1;
+            heldBack_ = heldLine_ > 0;
+        }
+        if (windowDone())
+            nextWindow();
+    }
+
+    // Text larger than a page holds prints at the largest size that it does.
+    void keepSizesOnPage(QTextDocument &window)
+    {
+        QList<std::pair<QTextCursor, qreal>> shrink;
+        QList<std::pair<QTextBlock, qreal>> shrinkEmpty;
+        for (QTextBlock b = window.begin(); b.isValid(); b = b.next()) {
+            const QTextCharFormat own = b.charFormat();
+            if (const qreal most = largestSize(own.font().resolve(window.defaultFont()));
+                pointSize(own) > most)
+                shrinkEmpty.append({b, most});
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const QTextCharFormat format = f.charFormat();
+                const qreal most = largestSize(format.font().resolve(window.defaultFont()));
+                if (pointSize(format) <= most)
+                    continue;
+                QTextCursor c(&window);
+                c.setPosition(f.position());
+                c.setPosition(f.position() + f.length(), QTextCursor::KeepAnchor);
+                shrink.append({c, most});
+            }
+        }
+        for (auto &[c, size] : shrink) {
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            c.mergeCharFormat(f);
+        }
+        for (auto &[b, size] : shrinkEmpty) {
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            QTextCursor(b).mergeBlockCharFormat(f);
+        }
+    }
+
+    // Emoji shown as pictures take the colour font; characters it may draw are noted for
+    // the lines that hold them, and the first character no font has is logged.
+    void lookAtCharacters(QTextDocument &window)
+    {
+        colourAt_.clear();
+        const QString text = window.toRawText();
+        QList<std::pair<int, int>> emoji; // [from, to)
+        const auto at = [&](qsizetype i) -> char32_t {
+            if (i >= text.size())
+                return 0;
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                return QChar::surrogateToUcs4(c, text.at(i + 1));
+            return c.unicode();
+        };
+        const auto width = [](char32_t c) { return c > 0xFFFF ? 2 : 1; };
+        for (qsizetype i = 0; i < text.size();) {
+            const char32_t c = at(i);
+            const qsizetype next = i + width(c);
+            if (c < 0x80 && next < text.size() && text.at(next).unicode() < 0x80) {
+                i = next; // plain ASCII, the common case
+                continue;
+            }
+            if (c >= 0x80)
+                noteMissing(c);
+            if (!colourFamily_.isEmpty() && startsColourEmoji(c, at(next)) &&
+                colourFont_.supportsCharacter(uint(c))) {
+                qsizetype end = next;
+                for (;;) {
+                    const char32_t d = at(end);
+                    if (continuesEmoji(d) || (has(c, UCHAR_REGIONAL_INDICATOR) && end == next &&
+                                              has(d, UCHAR_REGIONAL_INDICATOR))) {
+                        end += width(d);
+                    } else if (d == 0x200D && has(at(end + 1), UCHAR_EMOJI)) {
+                        end += 1 + width(at(end + 1));
+                    } else {
+                        break;
+                    }
+                }
+                if (!emoji.isEmpty() && emoji.last().second == i)
+                    emoji.last().second = int(end);
+                else
+                    emoji.append({int(i), int(end)});
+                colourAt_.append(int(i));
+                i = end;
+                continue;
+            }
+            if (c >= 0x80 && !colourFamily_.isEmpty() && colourFont_.supportsCharacter(uint(c)))
+                colourAt_.append(int(i));
+            i = next;
+        }
+        for (const auto &[from, to] : emoji) {
+            QTextCursor c(&window);
+            c.setPosition(from + 1);
+            QStringList families{colourFamily_};
+            const QTextCharFormat before = c.charFormat();
+            families += before.fontFamilies().toStringList();
+            if (families.size() == 1) {
+                const QFont f = before.font().resolve(window.defaultFont());
+                families += f.families().isEmpty() ? QStringList{f.family()} : f.families();
+            }
+            c.setPosition(from);
+            c.setPosition(to, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            f.setFontFamilies(families);
+            c.mergeCharFormat(f);
+        }
+    }
+
+    void noteMissing(char32_t c)
+    {
+        if (missingLogged_ || u_charType(UChar32(c)) == U_CONTROL_CHAR ||
+            u_charType(UChar32(c)) == U_FORMAT_CHAR || u_charType(UChar32(c)) == U_SURROGATE ||
+            has(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || c == 0x2028 || c == 0x2029)
+            return;
+        auto it = drawable_.find(c);
+        if (it == drawable_.end())
+            it = drawable_.insert(c, QFontMetricsF(source_->defaultFont()).inFontUcs4(uint(c)));
+        if (*it)
+            return;
+        missingLogged_ = true;
+        if (platform::services().log)
+            platform::log().DebugMessageMBS(
+                QStringLiteral("Tapsel has no font for U+%1; it prints as a box.")
+                    .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QChar('0'))));
+    }
+
+    bool mayHoldColour(const QTextLine &l) const
+    {
+        const int from = block_.position() + l.textStart();
+        const auto it = std::lower_bound(colourAt_.begin(), colourAt_.end(), from);
+        return it != colourAt_.end() && *it < from + l.textLength();
+    }
+
+    bool isColourFont(const QRawFont &font)
+    {
+        const QString key = font.familyName() + QChar('/') + font.styleName();
+        auto it = colourFonts_.find(key);
+        if (it == colourFonts_.end())
+            it = colourFonts_.insert(key, hasColourTables(font));
+        return *it;
+    }
+
+    // Draws the line's colour glyphs as pictures, on the text's baseline at its size.
+    void drawColourGlyphs(QPainter &painter, const QTextLine &l, const QPointF &at)
+    {
+        for (const QGlyphRun &run : l.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            if (!isColourFont(font))
+                continue;
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            const qreal height = font.ascent() + font.descent();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                if (glyphs[i] == 0)
+                    continue;
+                const QImage &picture = glyphPicture(font, glyphs[i]);
+                if (picture.isNull())
+                    continue;
+                const qreal advance =
+                    font.advancesForGlyphIndexes(QList<quint32>{glyphs[i]}).value(0).x();
+                painter.drawImage(QRectF(at.x() + positions[i].x(),
+                                         at.y() + positions[i].y() - font.ascent(), advance,
+                                         height),
+                                  picture);
+            }
+        }
+    }
+
+    // One picture per glyph and size, drawn once: the PDF then holds it once however often
+    // it is printed.
+    const QImage &glyphPicture(const QRawFont &font, quint32 glyph)
+    {
+        const QString key = font.familyName() + QChar('/') + font.styleName() + QChar('/') +
+                            QString::number(font.pixelSize()) + QChar('/') + QString::number(glyph);
+        auto it = pictures_.find(key);
+        if (it != pictures_.end())
+            return *it;
+        const qreal height = font.ascent() + font.descent();
+        const qreal advance = font.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
+        const qreal scale = qMin<qreal>(1, kLargestGlyphPicturePx / qMax<qreal>(1, height));
+        QImage picture;
+        if (advance > 0 && height > 0) {
+            QRawFont small = font;
+            small.setPixelSize(font.pixelSize() * scale);
+            picture = QImage(qMax(1, qCeil(advance * scale)), qMax(1, qCeil(height * scale)),
+                             QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            QGlyphRun one;
+            one.setRawFont(small);
+            one.setGlyphIndexes({glyph});
+            one.setPositions({QPointF(0, small.ascent())});
+            p.drawGlyphRun(QPointF(0, 0), one);
+        }
+        return *pictures_.insert(key, picture);
+    }
+
+    QtPageContext &context_;
+    const std::unique_ptr<QTextDocument> source_;
+    const bool plain_;
+    const int windowChars_;
+    qreal pxPerPointX_ = 1, pxPerPointY_ = 1, columnPx_ = 1;
+    int columnPt_ = 1, blockPt_ = 1;
+    int end_ = 0;
+    bool started_ = false;
+    bool skipping_ = false;
+
+    std::unique_ptr<QTextDocument> window_;
+    int windowStart_ = 0, nextStart_ = 0;
+    QTextBlock block_; // the next line to draw: line_ of block_
+    QRectF blockRect_;
+    int line_ = 0;
+    QTextBlock stopBlock_; // where the window ends early, or invalid
+    bool heldBack_ = false;
+    int heldLine_ = 0;
+
+    QHash<QString, qreal> largest_;
+    QHash<int, qreal> lineBound_;
+    QTextBlock walkBlock_;
+    QTextBlock::iterator walkFrom_;
+
+    QString colourFamily_;
+    QRawFont colourFont_;
+    QList<int> colourAt_; // window positions of characters a colour font may draw, ascending
+    QHash<QString, bool> colourFonts_;
+    QHash<QString, QImage> pictures_;
+    QHash<char32_t, bool> drawable_;
+    bool missingLogged_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
+                                                         QtPageContext &context, int columnWidth,
+                                                         int windowChars)
+{
+    return std::make_unique<QtStyledTextPrinter>(document, context, columnWidth, windowChars);
+}
+
+} // namespace platform::cups

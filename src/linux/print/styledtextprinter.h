@@ -1,0 +1,24 @@
+// The styled-text printer: draws a document's lines block by block at the printer's
+// resolution, colour glyphs as pictures.
+#pragma once
+
+#include "platform/printservice.h"
+
+#include <memory>
+
+class QTextDocument;
+
+namespace platform::cups {
+
+class QtPageContext;
+
+// The styled-text printer lays its copy of the document out this many characters at a time,
+// so that memory stays small and coordinates stay far from the layout's fixed-point limit at
+// the printer's resolution, however long the document.
+inline constexpr int kLayoutWindowChars = 64 * 1024;
+
+std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
+                                                         QtPageContext &context, int columnWidth,
+                                                         int windowChars = kLayoutWindowChars);
+
+} // namespace platform::cups
