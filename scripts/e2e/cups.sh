@@ -153,7 +153,7 @@ start() {
         /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" \
             </dev/null >"$dir/log/cupsd.out" 2>&1 9>&- &
         echo $! >"$dir/cupsd.pid"
-        if ! wait_for 150 alive_and_answers; then
+        if ! wait_for 600 alive_and_answers; then
             echo "cups.sh: cupsd did not start in $dir" >&2
             cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
             stop
