@@ -11,10 +11,11 @@
 // RUNS (default 5) is how many times each case runs; the median is reported. The print table's
 // cases take turns, round after round, and report wall and CPU time (user + system); "table"
 // prints that table alone. "tapsel" runs Tapsel's own print alone (for a profiler, or for time
-// and memory against size: COPIES selections one after the other, default 1; the PDF is kept
-// where TAPSEL_BENCH_PDF says). "header" prints Tapsel's way without and with the page header,
-// round after round, and reports what the header costs as a ratio. Runs on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise. Build with optimisation (the default RelWithDebInfo).
+// and memory against size: COPIES selections one after the other, default 1, or its first
+// TAPSEL_BENCH_CHARS characters; the PDF is kept where TAPSEL_BENCH_PDF says). "header" prints
+// Tapsel's way without and with the page header, round after round, and reports what the header
+// costs as a ratio. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Build
+// with optimisation (the default RelWithDebInfo).
 #include "common/module1.h"
 #include "linux/desktop/linuxplatform.h"
 #include "linux/print/qtprintservice.h"
@@ -334,7 +335,11 @@ int main(int argc, char **argv)
 
     // The same selection three ways.
     QTemporaryDir dir;
-    const QString selection = selectionText().repeated(copies);
+    QString selection = selectionText().repeated(copies);
+    // A shorter selection for the one print alone: about 3,000 characters a page.
+    if (const int chars = qEnvironmentVariableIntValue("TAPSEL_BENCH_CHARS");
+        tapselOnly && chars > 0)
+        selection.truncate(chars);
     const QByteArray styles = selectionStyles(selection);
     const QString txt = dir.filePath("selection.txt");
     {
@@ -352,9 +357,19 @@ int main(int argc, char **argv)
     TapselPrint tapsel;
     if (tapselOnly) {
         bindFramework(realFramework.get(), print.get());
-        tapsel = benchTapsel(runs, fields, selection, styles, ours);
-        std::printf("Tapsel: %.1f ms (last run: composing %.1f, the page loop %.1f), %d pages\n",
-                    tapsel.ms, tapsel.composeMs, tapsel.loopMs, pdfPages(ours));
+        QList<double> cpu;
+        tapsel.ms = medianMs(
+            runs, [&] { beforePrint(ours); },
+            [&] {
+                const Clocks before = Clocks::now();
+                tapsel = printOnce(fields, selection, styles, ours);
+                cpu.append(Clocks::now().cpuMs - before.cpuMs);
+            });
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("Tapsel: %.1f ms, CPU %.1f ms (last run: composing %.1f, the page loop %.1f), "
+                    "%d pages\n",
+                    tapsel.ms, cpu.at(cpu.size() / 2), tapsel.composeMs, tapsel.loopMs,
+                    pdfPages(ours));
         // To compare what two builds print.
         if (const QString keep = qEnvironmentVariable("TAPSEL_BENCH_PDF"); !keep.isEmpty()) {
             QFile::remove(keep);
