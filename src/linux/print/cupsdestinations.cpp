@@ -43,40 +43,51 @@ std::optional<QPageSize> paperNamed(const QString &name)
     return paper.isValid() ? std::optional(paper) : std::nullopt;
 }
 
+struct CupsOption { // cups_option_t
+    char *name;
+    char *value;
+};
+struct CupsDest { // cups_dest_t
+    char *name;
+    char *instance;
+    int isDefault;
+    int numOptions;
+    CupsOption *options;
+};
+
+// libcups's destinations, reached by name at run time as Qt's CUPS support reaches them.
+struct Libcups {
+    using GetDests = int (*)(CupsDest **);
+    using GetNamedDest = CupsDest *(*)(void *, const char *, const char *);
+    using FreeDests = void (*)(int, CupsDest *);
+    void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
+    GetDests getDests = handle ? GetDests(dlsym(handle, "cupsGetDests")) : nullptr;
+    GetNamedDest getNamedDest = handle ? GetNamedDest(dlsym(handle, "cupsGetNamedDest")) : nullptr;
+    FreeDests freeDests = handle ? FreeDests(dlsym(handle, "cupsFreeDests")) : nullptr;
+};
+
+const Libcups &libcups()
+{
+    static const Libcups cups;
+    return cups;
+}
+
 // The options lpoptions keeps for queue/instance, asked of libcups as lp asks it.
 QList<std::pair<QString, QString>> lpoptionsOf(const QString &destination)
 {
-    struct Option {
-        char *name;
-        char *value;
-    };
-    struct Dest { // cups_dest_t
-        char *name;
-        char *instance;
-        int isDefault;
-        int numOptions;
-        Option *options;
-    };
-    using GetNamedDest = Dest *(*)(void *, const char *, const char *);
-    using FreeDests = void (*)(int, Dest *);
-    struct Libcups {
-        void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
-        GetNamedDest get = handle ? GetNamedDest(dlsym(handle, "cupsGetNamedDest")) : nullptr;
-        FreeDests free = handle ? FreeDests(dlsym(handle, "cupsFreeDests")) : nullptr;
-    };
-    static const Libcups cups;
+    const Libcups &cups = libcups();
     QList<std::pair<QString, QString>> options;
-    if (!cups.get || !cups.free)
+    if (!cups.getNamedDest || !cups.freeDests)
         return options;
     const QByteArray queue = destination.section(QChar('/'), 0, 0).toLocal8Bit();
     const QByteArray instance = destination.section(QChar('/'), 1).toLocal8Bit();
-    Dest *dest = cups.get(nullptr, queue.constData(), instance.constData());
+    CupsDest *dest = cups.getNamedDest(nullptr, queue.constData(), instance.constData());
     if (!dest)
         return options;
     for (int i = 0; i < dest->numOptions; ++i)
         options.append({QString::fromLocal8Bit(dest->options[i].name),
                         QString::fromLocal8Bit(dest->options[i].value)});
-    cups.free(1, dest);
+    cups.freeDests(1, dest);
     return options;
 }
 
@@ -214,14 +225,7 @@ QList<PrinterEntry> CupsDestinations::printers()
 // support still starts on the main thread.
 bool CupsDestinations::cupsAnswers()
 {
-    using GetDests = int (*)(void **);
-    using FreeDests = void (*)(int, void *);
-    struct Libcups {
-        void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
-        GetDests getDests = handle ? GetDests(dlsym(handle, "cupsGetDests")) : nullptr;
-        FreeDests freeDests = handle ? FreeDests(dlsym(handle, "cupsFreeDests")) : nullptr;
-    };
-    static const Libcups cups;
+    const Libcups &cups = libcups();
     if (!cups.getDests || !cups.freeDests)
         return true; // Qt has no CUPS to ask either, and says so at once
 
@@ -232,7 +236,7 @@ bool CupsDestinations::cupsAnswers()
     }
     auto question = std::make_shared<Question>();
     std::thread([question, getDests = cups.getDests, freeDests = cups.freeDests] {
-        void *dests = nullptr;
+        CupsDest *dests = nullptr;
         const int count = getDests(&dests);
         freeDests(count, dests);
         std::lock_guard lock(question->mutex);
