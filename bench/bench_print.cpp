@@ -5,16 +5,19 @@
 //    through the real styled-text printer, against enscript and paps on the same text;
 //  - a page of 2,000 colour emoji against the same lines of letters.
 //
-//   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | header |
-//   tapsel [COPIES]]]
+//   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | sizes |
+//   header | tapsel [COPIES]]]
 //
 // RUNS (default 5) is how many times each case runs; the median is reported. The print table's
 // cases take turns, round after round, and report wall and CPU time (user + system); "table"
-// prints that table alone. "tapsel" runs Tapsel's own print alone (for a profiler, or for time
-// and memory against size: COPIES selections one after the other, default 1; the PDF is kept
-// where TAPSEL_BENCH_PDF says). "header" prints Tapsel's way without and with the page header,
-// round after round, and reports what the header costs as a ratio. Runs on the offscreen platform
-// unless QT_QPA_PLATFORM says otherwise. Build with optimisation (the default RelWithDebInfo).
+// prints that table alone, "sizes" the same for selections of 3 KB to 2.7 MB (1 to 1,000 pages),
+// Chromium's print to PDF among them (paps on the longest only with TAPSEL_BENCH_PAPS set: it
+// takes minutes). "tapsel" runs Tapsel's own print alone (for a profiler, or for time
+// and memory against size: COPIES selections one after the other, default 1, or its first
+// TAPSEL_BENCH_CHARS characters; the PDF is kept where TAPSEL_BENCH_PDF says). "header" prints
+// Tapsel's way without and with the page header, round after round, and reports what the header
+// costs as a ratio. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Build
+// with optimisation (the default RelWithDebInfo).
 #include "common/module1.h"
 #include "linux/desktop/linuxplatform.h"
 #include "linux/print/qtprintservice.h"
@@ -216,6 +219,21 @@ void runProgram(const QString &program, const QStringList &arguments, const QStr
                      p.readAllStandardError().constData());
 }
 
+// The selection as a text file for enscript and paps, and as a web page for Chromium.
+void writeSelection(const QString &selection, const QString &txt, const QString &html)
+{
+    QString lf = selection;
+    lf.replace(QChar('\r'), QChar('\n'));
+    QFile f(txt);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(lf.toUtf8());
+    QFile h(html);
+    h.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    h.write("<!DOCTYPE html><meta charset=utf-8><pre style=\"white-space: pre-wrap; font: 12pt "
+            "serif\">" +
+            lf.toHtmlEscaped().toUtf8() + "</pre>");
+}
+
 struct Yield {
     const char *name;
     platform::Framework *framework;
@@ -321,6 +339,7 @@ int main(int argc, char **argv)
     const bool tapselOnly = argc > 2 && QByteArray(argv[2]) == "tapsel";
     const bool tableOnly = argc > 2 && QByteArray(argv[2]) == "table";
     const bool headerOnly = argc > 2 && QByteArray(argv[2]) == "header";
+    const bool sizesOnly = argc > 2 && QByteArray(argv[2]) == "sizes";
     const int copies = tapselOnly && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
     NoYield noYield;
     const auto realFramework = platform::desktop::makeFramework();
@@ -328,22 +347,19 @@ int main(int argc, char **argv)
     Fields fields;
 
     std::printf("Median of %d runs, milliseconds.\n\n", runs);
-    if (!tapselOnly && !tableOnly && !headerOnly)
+    if (!tapselOnly && !tableOnly && !headerOnly && !sizesOnly)
         benchMerges(runs, {{"no-op yield", &noYield}, {"real yield", realFramework.get()}},
                     print.get());
 
     // The same selection three ways.
     QTemporaryDir dir;
-    const QString selection = selectionText().repeated(copies);
+    QString selection = selectionText().repeated(copies);
+    // A shorter selection for the one print alone: about 3,000 characters a page.
+    if (const int chars = qEnvironmentVariableIntValue("TAPSEL_BENCH_CHARS");
+        tapselOnly && chars > 0)
+        selection.truncate(chars);
     const QByteArray styles = selectionStyles(selection);
     const QString txt = dir.filePath("selection.txt");
-    {
-        QFile f(txt);
-        f.open(QIODevice::WriteOnly);
-        QString lf = selection;
-        lf.replace(QChar('\r'), QChar('\n'));
-        f.write(lf.toUtf8());
-    }
     std::printf("\nA selection of %lld characters in %lld lines, %lld style runs, printed to a "
                 "file (real yield):\n",
                 qlonglong(selection.size()), qlonglong(selection.count(QChar('\r'))),
@@ -352,9 +368,19 @@ int main(int argc, char **argv)
     TapselPrint tapsel;
     if (tapselOnly) {
         bindFramework(realFramework.get(), print.get());
-        tapsel = benchTapsel(runs, fields, selection, styles, ours);
-        std::printf("Tapsel: %.1f ms (last run: composing %.1f, the page loop %.1f), %d pages\n",
-                    tapsel.ms, tapsel.composeMs, tapsel.loopMs, pdfPages(ours));
+        QList<double> cpu;
+        tapsel.ms = medianMs(
+            runs, [&] { beforePrint(ours); },
+            [&] {
+                const Clocks before = Clocks::now();
+                tapsel = printOnce(fields, selection, styles, ours);
+                cpu.append(Clocks::now().cpuMs - before.cpuMs);
+            });
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("Tapsel: %.1f ms, CPU %.1f ms (last run: composing %.1f, the page loop %.1f), "
+                    "%d pages\n",
+                    tapsel.ms, cpu.at(cpu.size() / 2), tapsel.composeMs, tapsel.loopMs,
+                    pdfPages(ours));
         // To compare what two builds print.
         if (const QString keep = qEnvironmentVariable("TAPSEL_BENCH_PDF"); !keep.isEmpty()) {
             QFile::remove(keep);
@@ -394,82 +420,117 @@ int main(int argc, char **argv)
         std::function<int()> pages;
     };
     TapselPrint unpaced;
-    QList<Case> cases;
-    cases.append({"Tapsel (compose + PDF)", "PDF",
-                  [&] {
-                      bindFramework(realFramework.get(), print.get());
-                      beforePrint(ours);
-                  },
-                  [&] { tapsel = printOnce(fields, selection, styles, ours); },
-                  [&] { return pdfPages(ours); }});
-    // The same with a yield that does nothing: what the real yield's pacing costs.
-    cases.append({"  the same, no-op yield", "PDF",
-                  [&] {
-                      bindFramework(&noYield, print.get());
-                      beforePrint(ours);
-                  },
-                  [&] { unpaced = printOnce(fields, selection, styles, ours); },
-                  [&] { return pdfPages(ours); }});
-    const QString psOut = dir.filePath("out.ps");
-    if (!QStandardPaths::findExecutable("enscript").isEmpty())
-        cases.append({"enscript", "PostScript", [] {},
+    const QString html = dir.filePath("selection.html");
+    const QString chromiumPdf = dir.filePath("chromium.pdf");
+    // The table for one selection; full adds the no-op yield's row.
+    const auto table = [&](const QString &selection, const QByteArray &styles, bool full) {
+        writeSelection(selection, txt, html);
+        QList<Case> cases;
+        cases.append({"Tapsel (compose + PDF)", "PDF",
                       [&] {
-                          runProgram(QStringLiteral("enscript"),
-                                     {QStringLiteral("-q"), QStringLiteral("-B"),
-                                      QStringLiteral("--word-wrap"),
-                                      QStringLiteral("-fTimes-Roman12"), QStringLiteral("-o-"),
-                                      txt},
-                                     psOut);
+                          bindFramework(realFramework.get(), print.get());
+                          beforePrint(ours);
                       },
-                      [&] { return psPages(psOut); }});
-    int papsRow = -1;
-    if (!QStandardPaths::findExecutable("paps").isEmpty()) {
-        papsRow = int(cases.size());
-        // This paps writes PostScript only (--format=pdf came with 0.7).
-        cases.append({"paps", "PostScript", [] {},
-                      [&] {
-                          runProgram(QStringLiteral("paps"),
-                                     {QStringLiteral("--font=DejaVu Sans 12"), txt}, psOut);
-                      },
-                      [&] { return psPages(psOut); }});
-    }
-    QList<int> pages(cases.size(), -1);
-    QList<QList<double>> wallMs(cases.size()), cpuMs(cases.size());
-    for (int round = 0; round < runs; ++round) {
-        for (int k = 0; k < cases.size(); ++k) {
-            const int i = (k + round) % int(cases.size());
-            cases.at(i).setUp();
-            const Clocks before = Clocks::now();
-            cases.at(i).work();
-            const Clocks after = Clocks::now();
-            wallMs[i].append(after.wallMs - before.wallMs);
-            cpuMs[i].append(after.cpuMs - before.cpuMs);
-            if (pages[i] < 0)
-                pages[i] = cases.at(i).pages();
+                      [&] { tapsel = printOnce(fields, selection, styles, ours); },
+                      [&] { return pdfPages(ours); }});
+        // The same with a yield that does nothing: what the real yield's pacing costs.
+        if (full)
+            cases.append({"  the same, no-op yield", "PDF",
+                          [&] {
+                              bindFramework(&noYield, print.get());
+                              beforePrint(ours);
+                          },
+                          [&] { unpaced = printOnce(fields, selection, styles, ours); },
+                          [&] { return pdfPages(ours); }});
+        const QString psOut = dir.filePath("out.ps");
+        if (!QStandardPaths::findExecutable("enscript").isEmpty())
+            cases.append({"enscript", "PostScript", [] {},
+                          [&] {
+                              runProgram(QStringLiteral("enscript"),
+                                         {QStringLiteral("-q"), QStringLiteral("-B"),
+                                          QStringLiteral("--word-wrap"),
+                                          QStringLiteral("-fTimes-Roman12"), QStringLiteral("-o-"),
+                                          txt},
+                                         psOut);
+                          },
+                          [&] { return psPages(psOut); }});
+        int papsRow = -1;
+        // paps takes minutes on the longest selection: there only when TAPSEL_BENCH_PAPS is set.
+        if (!QStandardPaths::findExecutable("paps").isEmpty() &&
+            (selection.size() < 1000 * 1000 || qEnvironmentVariableIsSet("TAPSEL_BENCH_PAPS"))) {
+            papsRow = int(cases.size());
+            // This paps writes PostScript only (--format=pdf came with 0.7).
+            cases.append({"paps", "PostScript", [] {},
+                          [&] {
+                              runProgram(QStringLiteral("paps"),
+                                         {QStringLiteral("--font=DejaVu Sans 12"), txt}, psOut);
+                          },
+                          [&] { return psPages(psOut); }});
         }
-    }
-    const auto median = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.at(v.size() / 2);
+        // Chromium's own print to PDF of the same text in a page of its own, as a browser prints
+        // it.
+        if (const QString chromium = QStandardPaths::findExecutable("chromium");
+            !chromium.isEmpty())
+            cases.append({"Chromium", "PDF", [&] { QFile::remove(chromiumPdf); },
+                          [&, chromium] {
+                              runProgram(chromium,
+                                         {"--headless", "--no-sandbox", "--disable-gpu",
+                                          "--no-pdf-header-footer", "--print-to-pdf=" + chromiumPdf,
+                                          html},
+                                         dir.filePath("chromium.out"));
+                          },
+                          [&] { return pdfPages(chromiumPdf); }});
+        QList<int> pages(cases.size(), -1);
+        QList<QList<double>> wallMs(cases.size()), cpuMs(cases.size());
+        for (int round = 0; round < runs; ++round) {
+            for (int k = 0; k < cases.size(); ++k) {
+                const int i = (k + round) % int(cases.size());
+                cases.at(i).setUp();
+                const Clocks before = Clocks::now();
+                cases.at(i).work();
+                const Clocks after = Clocks::now();
+                wallMs[i].append(after.wallMs - before.wallMs);
+                cpuMs[i].append(after.cpuMs - before.cpuMs);
+                if (pages[i] < 0)
+                    pages[i] = cases.at(i).pages();
+            }
+        }
+        const auto median = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.at(v.size() / 2);
+        };
+        std::printf("%-24s %-11s %6s %10s %8s %10s %8s\n", "", "output", "pages", "wall ms",
+                    "vs paps", "CPU ms", "vs paps");
+        const auto ratio = [&](double ms, double papsMs) {
+            return papsRow >= 0 ? QString::number(ms / papsMs, 'f', 2) : QStringLiteral("-");
+        };
+        for (int i = 0; i < cases.size(); ++i) {
+            const Case &c = cases.at(i);
+            const double wall = median(wallMs.at(i)), cpu = median(cpuMs.at(i));
+            const double papsWall = papsRow >= 0 ? median(wallMs.at(papsRow)) : 1;
+            const double papsCpu = papsRow >= 0 ? median(cpuMs.at(papsRow)) : 1;
+            std::printf("%-24s %-11s %6d %10.1f %8s %10.1f %8s\n", qPrintable(c.name),
+                        qPrintable(c.output), pages.at(i), wall, qPrintable(ratio(wall, papsWall)),
+                        cpu, qPrintable(ratio(cpu, papsCpu)));
+        }
+        std::printf("(Tapsel's last run: composing %.1f ms, the page loop %.1f ms, then the file",
+                    tapsel.composeMs, tapsel.loopMs);
+        if (full)
+            std::printf("; with the no-op yield %.1f and %.1f", unpaced.composeMs, unpaced.loopMs);
+        std::printf(".)\n");
     };
-    std::printf("%-24s %-11s %6s %10s %8s %10s %8s\n", "", "output", "pages", "wall ms", "vs paps",
-                "CPU ms", "vs paps");
-    const auto ratio = [&](double ms, double papsMs) {
-        return papsRow >= 0 ? QString::number(ms / papsMs, 'f', 2) : QStringLiteral("-");
-    };
-    for (int i = 0; i < cases.size(); ++i) {
-        const Case &c = cases.at(i);
-        const double wall = median(wallMs.at(i)), cpu = median(cpuMs.at(i));
-        const double papsWall = papsRow >= 0 ? median(wallMs.at(papsRow)) : 1;
-        const double papsCpu = papsRow >= 0 ? median(cpuMs.at(papsRow)) : 1;
-        std::printf("%-24s %-11s %6d %10.1f %8s %10.1f %8s\n", qPrintable(c.name),
-                    qPrintable(c.output), pages.at(i), wall, qPrintable(ratio(wall, papsWall)), cpu,
-                    qPrintable(ratio(cpu, papsCpu)));
+    if (sizesOnly) {
+        // 3 KB, 30 KB, 300 KB and 2.7 MB: about 1, 10, 100 and 1,000 of Tapsel's pages.
+        for (const qsizetype chars : {3 * 1024, 30 * 1024, 300 * 1024, 2700 * 1024}) {
+            const QString part =
+                selectionText().repeated(int(chars / (300 * 1024)) + 1).left(chars);
+            std::printf("\n%lld characters:\n", qlonglong(part.size()));
+            table(part, selectionStyles(part), false);
+        }
+        platform::bind({});
+        return 0;
     }
-    std::printf(
-        "(Tapsel's last runs: composing %.1f ms, the page loop %.1f ms, then the file; with "
-        "the no-op yield %.1f and %.1f.)\n",
-        tapsel.composeMs, tapsel.loopMs, unpaced.composeMs, unpaced.loopMs);
+    table(selection, styles, true);
     if (tableOnly) {
         platform::bind({});
         return 0;
@@ -488,7 +549,7 @@ int main(int argc, char **argv)
         };
         if (!QStandardPaths::findExecutable("enscript").isEmpty())
             row("enscript | ps2pdf", e + QStringLiteral(" | ps2pdf - '%1'").arg(pdfOut));
-        if (papsRow >= 0)
+        if (!QStandardPaths::findExecutable("paps").isEmpty())
             row("paps | ps2pdf", p + QStringLiteral(" | ps2pdf - '%1'").arg(pdfOut));
     }
 

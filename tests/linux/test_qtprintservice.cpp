@@ -2,6 +2,7 @@
 // printing through a private CUPS (CUPS_SERVER, with its queue writing TAPSEL_PDF_OUT; see
 // scripts/e2e/cups.sh): what reaches paper, at what size, and no printer when CUPS has none.
 #include "linux/desktop/linuxplatform.h"
+#include "linux/print/cupsdestinations.h"
 #include "linux/print/qtprintservice.h"
 #include "platform/styl.h"
 #include "platform/styledtextfield.h"
@@ -526,5 +527,68 @@ TEST_F(RealPrintServiceOnCups, NoPrinterWhenCupsHasNoneIsDownOrNeverAnswers)
         QLocalServer mute;
         ASSERT_TRUE(mute.listen(dir.filePath("mute.sock")));
         EXPECT_TRUE(noPrinterInChildWith(dir.filePath("mute.sock")));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A queue's instance (lpoptions -p queue/instance -o ...)
+
+namespace {
+
+// What the instance asks, in a line: "duplex=2 copies=3 landscape paper=A5 job=number-up:2".
+QString describe(const platform::cups::InstanceOptions &o)
+{
+    QStringList parts;
+    if (o.duplex)
+        parts << QStringLiteral("duplex=%1").arg(int(*o.duplex));
+    if (o.copies)
+        parts << QStringLiteral("copies=%1").arg(o.copies);
+    if (o.orientation)
+        parts << (*o.orientation == QPageLayout::Landscape ? "landscape" : "portrait");
+    if (o.paper) {
+        const QSizeF mm = o.paper->size(QPageSize::Millimeter);
+        parts << QStringLiteral("paper=%1x%2mm").arg(qRound(mm.width())).arg(qRound(mm.height()));
+    }
+    for (qsizetype i = 0; i + 1 < o.jobOptions.size(); i += 2)
+        parts << QStringLiteral("job=%1:%2").arg(o.jobOptions[i], o.jobOptions[i + 1]);
+    return parts.join(QChar(' '));
+}
+
+} // namespace
+
+TEST(InstanceOptions, TheInstanceAsksWhatLpWouldSend)
+{
+    struct Case {
+        const char *name;
+        QList<std::pair<QString, QString>> options;
+        QString asked;
+    };
+    const QList<Case> cases = {
+        {"none", {}, ""},
+        {"other options go with the job",
+         {{"number-up", "2"}, {"page-border", "single"}, {"ColorModel", "Gray"}},
+         "job=number-up:2 job=page-border:single job=ColorModel:Gray"},
+        {"both sides", {{"sides", "two-sided-long-edge"}}, "duplex=2"},
+        {"both sides, short edge", {{"sides", "two-sided-short-edge"}}, "duplex=3"},
+        {"one side", {{"sides", "one-sided"}}, "duplex=0"},
+        {"unknown sides are passed over", {{"sides", "both"}}, ""},
+        {"copies", {{"copies", "3"}}, "copies=3"},
+        {"copies that are no number", {{"copies", "many"}}, ""},
+        {"landscape", {{"landscape", ""}}, "landscape"},
+        {"landscape false", {{"landscape", "false"}}, ""},
+        {"turned by IPP", {{"orientation-requested", "4"}}, "landscape"},
+        {"upright by IPP", {{"orientation-requested", "3"}}, "portrait"},
+        {"paper by its PPD name", {{"media", "a5"}}, "paper=148x210mm"},
+        {"paper by PageSize", {{"PageSize", "Legal"}}, "paper=216x356mm"},
+        {"paper with a tray", {{"media", "A4,Upper"}}, "paper=210x297mm"},
+        {"paper that describes itself", {{"media", "custom_100x150mm"}}, "paper=100x150mm"},
+        {"paper in inches", {{"media", "na_index-4x6_4x6in"}}, "paper=102x152mm"},
+        {"paper Qt cannot name stays the printer's", {{"media", "Envelope-Dream"}}, ""},
+        {"absurd paper", {{"media", "custom_0x150mm"}}, ""},
+        {"Collate is Qt's own", {{"Collate", "True"}}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(describe(platform::cups::ReadInstanceOptions(c.options)), c.asked);
     }
 }

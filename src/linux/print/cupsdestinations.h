@@ -6,14 +6,35 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintEngine>
+#include <QPrinter>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
-
-class QPrinter;
+#include <optional>
+#include <utility>
 
 namespace platform::cups {
+
+// Qt's CUPS print engine sends the options listed under this key (name, value, ...) with the
+// job.
+inline constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// What an instance of a queue (lpoptions -p queue/instance) asks of a job, as lp applies it: the
+// sides, copies, orientation and paper become the printer's own, so that the dialogs show them
+// and a choice made there still wins; every other option goes to CUPS with the job.
+struct InstanceOptions {
+    std::optional<QPrinter::DuplexMode> duplex;
+    int copies = 0; // 0: not set
+    std::optional<QPageLayout::Orientation> orientation;
+    std::optional<QPageSize> paper;
+    QStringList jobOptions; // name, value, name, value...
+};
+InstanceOptions ReadInstanceOptions(const QList<std::pair<QString, QString>> &options);
 
 class CupsDestinations {
 public:

@@ -1,6 +1,7 @@
 // A print job on a Qt printer: the painter, the page header and the job's report from CUPS.
 #include "linux/print/qtpagecontext.h"
 
+#include "linux/print/cupsdestinations.h"
 #include "linux/print/cupsjobs.h"
 
 #include <QPainter>
@@ -34,9 +35,6 @@ void QtPageContext::newPage()
 }
 
 namespace {
-
-// Qt's CUPS print engine takes options for the job it sends under this key.
-const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 QString describe(const QString &queue)
 {

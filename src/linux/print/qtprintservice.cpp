@@ -277,9 +277,7 @@ private:
             setCupsOption(printer, "number-up", QString::number(c.pagesPerSheet));
     }
 
-    // The CUPS options Qt's Print dialog sets on a printer (pages per sheet among them): a
-    // list of names and values under a property of Qt's CUPS print engine.
-    static constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    // The CUPS options Qt's Print dialog sets on a printer (pages per sheet among them).
     static QString cupsOption(QPrinter &printer, const char *name)
     {
         const QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();

@@ -392,16 +392,23 @@ private:
     {
         QList<std::pair<QTextCursor, qreal>> shrink;
         QList<std::pair<QTextBlock, qreal>> shrinkEmpty;
+        // A window has few formats and many fragments: each format is measured once.
+        QHash<int, qreal> shrinkTo; // by format index; 0 where the text fits
+        const auto sizeFor = [&](int index, const QTextCharFormat &format) {
+            auto it = shrinkTo.find(index);
+            if (it == shrinkTo.end()) {
+                const qreal most = largestSize(format.font().resolve(window.defaultFont()));
+                it = shrinkTo.insert(index, pointSize(format) > most ? most : 0);
+            }
+            return *it;
+        };
         for (QTextBlock b = window.begin(); b.isValid(); b = b.next()) {
-            const QTextCharFormat own = b.charFormat();
-            if (const qreal most = largestSize(own.font().resolve(window.defaultFont()));
-                pointSize(own) > most)
+            if (const qreal most = sizeFor(b.charFormatIndex(), b.charFormat()); most > 0)
                 shrinkEmpty.append({b, most});
             for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
                 const QTextFragment f = it.fragment();
-                const QTextCharFormat format = f.charFormat();
-                const qreal most = largestSize(format.font().resolve(window.defaultFont()));
-                if (pointSize(format) <= most)
+                const qreal most = sizeFor(f.charFormatIndex(), f.charFormat());
+                if (most <= 0)
                     continue;
                 QTextCursor c(&window);
                 c.setPosition(f.position());
