@@ -81,11 +81,8 @@ TEST_F(QuickPrint, PrintsTheCopyAtOnceAndGivesEveryFormatBack)
 TEST_F(QuickPrint, CopiedStylesPrintAndTheBlockAddsNoText)
 {
     namespace styl = platform::styl;
-    styl::Run big;
-    big.family = 22;
-    big.size = 18;
-    big.face = styl::Bold;
-    fx().desktop.apps["Mousepad"].extra = {{"styl", styl::encode({big})}};
+    fx().desktop.apps["Mousepad"].extra = {
+        {"text/html", "<b style=\"font-size: 18pt\">Selected words</b>"}};
     run();
     EXPECT_EQ(palette->EditField1->text(), "Selected words");
     QTextCursor at(palette->EditField1->document());

@@ -12,6 +12,7 @@
 #include "printing/messages.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
+#include "richtext/runs.h"
 
 #include <QScopeGuard>
 #include <memory>
@@ -62,7 +63,8 @@ void AddNoteWindow::PrintWithNote(Flow flow)
 
     Processes &p = processes();
     const PaletteFields &palette = palette_;
-    palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
+    const CopiedText copy = cb.copiedText();
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
     const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     cb.close();

@@ -12,6 +12,7 @@
 #include "printing/printcommands.h"
 #include "printing/printnotice.h"
 #include "printing/printoutput.h"
+#include "richtext/runs.h"
 
 #include <QScopeGuard>
 
@@ -237,7 +238,8 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
 void PrintCommands::TakeCopyAsDocument()
 {
     Clipboard &cb = clipboard();
-    EditField1->setTextAndStyl(cb.text(), cb.styl());
+    const CopiedText copy = cb.copiedText();
+    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
     EditField2->setText(QString());
     cb.close();
     // The copy is in the document: the user's clipboard goes back before anything is composed

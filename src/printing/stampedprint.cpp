@@ -11,6 +11,7 @@
 #include "printing/printcommands.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
+#include "richtext/runs.h"
 
 #include <memory>
 #include <utility>
@@ -40,7 +41,8 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
 
     Processes &p = processes();
-    palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
+    const CopiedText copy = cb.copiedText();
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
     palette.EditField2->setText(StampText(commandTime));
     cb.close();
     aside.giveBack();

@@ -4,6 +4,7 @@
 #include "richtext/align.h"
 #include "richtext/css.h"
 #include "richtext/html.h"
+#include "richtext/rtf.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -168,6 +169,32 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
         runs.append(r);
     }
     return styl::encode(runs);
+}
+
+namespace {
+
+QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime)
+{
+    for (const platform::ClipboardFormat &f : copy.rich)
+        if (f.mime == mime)
+            return f.data;
+    return {};
+}
+
+} // namespace
+
+QByteArray stylesFor(const platform::CopiedText &copy)
+{
+    QByteArray html = richOf(copy, QLatin1StringView("text/html"));
+    if (html.isEmpty())
+        html = richOf(copy, QLatin1StringView("application/x-qt-richtext"));
+    if (html.isEmpty())
+        return {};
+    const QString page = decodeHtml(html);
+    QString ownFamily;
+    if (fromLibreOffice(page))
+        ownFamily = rtfDefaultFamily(richOf(copy, QLatin1StringView("text/rtf")));
+    return stylesFor(copy.text, page, ownFamily);
 }
 
 } // namespace richtext

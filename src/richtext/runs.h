@@ -4,6 +4,8 @@
 // with the plain text.
 #pragma once
 
+#include "platform/clipboard.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,5 +18,9 @@ namespace richtext {
 // out (LibreOffice's, see rtfDefaultFamily).
 QByteArray stylesFor(const QString &plainText, const QString &richText,
                      const QString &ownFamily = {});
+
+// The "styl" record for a copy: from its HTML, else Qt's rich text. LibreOffice's HTML gets
+// the document's own family from the RTF offered with it.
+QByteArray stylesFor(const platform::CopiedText &copy);
 
 } // namespace richtext

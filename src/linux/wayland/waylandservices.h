@@ -24,17 +24,15 @@ class WaylandClipboard : public Clipboard {
 public:
     explicit WaylandClipboard(WaylandClient &client) : client_(client) {}
 
-    bool hasText() override;
-    bool hasPicture() override;
     QStringList formats() override;
-    QString text() override;
-    QByteArray styl() override;
-    void setText(const QString &text) override;
+    std::optional<QByteArray> readFormat(const QString &mime) override;
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
     bool contentsWhole() override { return whole_; }
     quint64 changeCount() override;
+    // Plain text under each of the names that Wayland's and X11's programs ask for.
+    ClipboardContents textFormats(const QString &text) override;
 
     // Every format of what is selected (the primary selection) becomes the clipboard.
     bool copyPrimary();
@@ -51,7 +49,6 @@ private:
     Turn &turn();
     void endTurnLater();
     WaylandClient::Read readOnce(const QString &mime);
-    std::optional<QByteArray> read(const QString &mime);
     // whole, when given, says whether every format was read whole.
     ClipboardContents all(WaylandClient::Selection which, bool *whole = nullptr);
 
@@ -86,17 +83,17 @@ public:
         : x11_(x11), wayland_(wayland), side_(side)
     {
     }
-    bool hasText() override { return route().hasText(); }
-    bool hasPicture() override { return route().hasPicture(); }
     QStringList formats() override { return route().formats(); }
-    QString text() override { return route().text(); }
-    QByteArray styl() override { return route().styl(); }
-    void setText(const QString &text) override { route().setText(text); }
+    std::optional<QByteArray> readFormat(const QString &mime) override
+    {
+        return route().readFormat(mime);
+    }
     void close() override { route().close(); }
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
     bool contentsWhole() override { return !lastRead_ || lastRead_->contentsWhole(); }
     quint64 changeCount() override;
+    Clipboard &answering() override { return route(); }
 
 private:
     Clipboard &route();
