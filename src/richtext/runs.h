@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/clipboard.h"
+#include "richtext/html.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +20,11 @@ namespace richtext {
 QByteArray stylesFor(const QString &plainText, const QString &richText,
                      const QString &ownFamily = {});
 
-// The "styl" record for a copy: from its HTML, else Qt's rich text. LibreOffice's HTML gets
-// the document's own family from the RTF offered with it.
+// The same for rich text already read.
+QByteArray stylesFor(const QString &plainText, const StyledText &rich);
+
+// The "styl" record for a copy: from the first of its HTML, RTF and Qt's rich text whose text
+// is the plain text. LibreOffice's HTML gets the document's own family from its RTF.
 QByteArray stylesFor(const platform::CopiedText &copy);
 
 } // namespace richtext
