@@ -63,12 +63,13 @@ void AddNoteWindow::PrintWithNote(Flow flow)
 
     Processes &p = processes();
     const PaletteFields &palette = palette_;
+    // The user's clipboard goes back before the rich text is parsed.
     const CopiedText copy = cb.copiedText();
+    cb.close();
+    aside.giveBack();
     palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
     const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
-    cb.close();
-    aside.giveBack();
     if (flow == Flow::Dialogs)
         p.BringProcessFront();
     MergeStyleRuns(*palette.EditField1, *palette.EditField2);

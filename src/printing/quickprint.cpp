@@ -235,16 +235,22 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     return false;
 }
 
-void PrintCommands::TakeCopyAsDocument()
+bool PrintCommands::TakeCopyAsDocument(quint64 run)
 {
     Clipboard &cb = clipboard();
+    // Only the raw copy is read while the user's clipboard is aside: it goes back before the
+    // rich text is parsed (crafted rich text can take long), composed or printed, so a slow,
+    // failing or cancelled print never holds it.
     const CopiedText copy = cb.copiedText();
+    cb.close();
+    RestoreSavedClipboard();
+    // A quit that came while the copy was read ends the run here, before the parse.
+    framework().yield();
+    if (!RunUnderWay(run))
+        return false;
     EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
     EditField2->setText(QString());
-    cb.close();
-    // The copy is in the document: the user's clipboard goes back before anything is composed
-    // or printed, so a slow, failing or cancelled print never holds it.
-    RestoreSavedClipboard();
+    return true;
 }
 
 void PrintCommands::PrintNoStampTimer2_Action()
@@ -259,7 +265,8 @@ void PrintCommands::PrintNoStampTimer2_Action()
     });
     if (WarnUnlessPrintable(noSelection, true))
         return;
-    TakeCopyAsDocument();
+    if (!TakeCopyAsDocument(run))
+        return;
     MergeStyleRuns(*EditField1, *EditField2);
     if (!RunUnderWay(run)) // quit while merging
         return;

@@ -41,11 +41,12 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
 
     Processes &p = processes();
+    // The user's clipboard goes back before the rich text is parsed.
     const CopiedText copy = cb.copiedText();
-    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
-    palette.EditField2->setText(StampText(commandTime));
     cb.close();
     aside.giveBack();
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
+    palette.EditField2->setText(StampText(commandTime));
     if (copies == Copies::Multiple)
         p.BringProcessFront();
     MergeStyleRuns(*palette.EditField1, *palette.EditField2);
