@@ -49,6 +49,10 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     });
 
     ClipboardAside aside(giveClipboardBack_ ? palette_.saveoldClipboardWASTEfield : nullptr);
+    if (aside.incomplete()) {
+        RefuseClipboardNotHandedOver(Module1::FrontMostApp);
+        return;
+    }
     Clipboard &cb = clipboard();
     const QDateTime pressTime = CommandClock();
     std::unique_ptr<PageSetup> setup;

@@ -91,12 +91,7 @@ bool PrintCommands::BeginNoStampRun()
     // A copy now would take the clipboard from a program that could not hand it over whole:
     // the user's clipboard would be lost. Nothing is copied, and the clipboard stays its own.
     EndNoStampRun();
-    Processes &p = processes();
-    const QString front = p.GetFrontProcessCreator();
-    framework().beep();
-    p.BringProcessFront();
-    framework().messageBox(Messages::kClipboardOwnerSilent);
-    p.SetProcessWithCreatorFront(front);
+    RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
     return false;
 }
 

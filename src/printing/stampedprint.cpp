@@ -29,6 +29,10 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
     const PrintScope underWay(*palette.printRun); // through the counted wait and the dialogs
     ClipboardAside aside(giveBack ? palette.saveoldClipboardWASTEfield : nullptr);
+    if (aside.incomplete()) {
+        RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
+        return;
+    }
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
     std::unique_ptr<PageSetup> setup;
