@@ -9,6 +9,7 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace richtext {
@@ -74,6 +75,19 @@ bool underlineWord(QByteArrayView word)
         "ulhwave",    "ulldash",   "ulth",       "ulthd",   "ulthdash", "ulthdashd",
         "ulthdashdd", "ulthldash", "ululdbwave", "ulw",     "ulwave"};
     return words.contains(word);
+}
+
+// Control words that stand for one character.
+std::optional<char16_t> characterWord(QByteArrayView w)
+{
+    static const std::pair<QByteArrayView, char16_t> words[] = {
+        {"tab", u'\t'},           {"emdash", u'\u2014'},   {"endash", u'\u2013'},
+        {"bullet", u'\u2022'},    {"lquote", u'\u2018'},   {"rquote", u'\u2019'},
+        {"ldblquote", u'\u201c'}, {"rdblquote", u'\u201d'}};
+    for (const auto &[name, c] : words)
+        if (w == name)
+            return c;
+    return std::nullopt;
 }
 
 class Reader {
@@ -261,8 +275,6 @@ private:
     {
         if (w == "par" || w == "line" || w == "cell" || w == "row" || w == "sect" || w == "page") {
             put(u'\n', s);
-        } else if (w == "tab") {
-            put(u'\t', s);
         } else if (w == "u" && hasParam) {
             put(char16_t(param < 0 ? param + 65536 : param), s);
             pendingSkip_ = s.skipAfterUnicode;
@@ -288,26 +300,12 @@ private:
             s.hidden = on;
         } else if (w == "cf" && hasParam) {
             s.colour = param;
-        } else if (w == "plain") {
-            const State reset;
-            s.font = reset.font;
-            s.halfPoints = reset.halfPoints;
-            s.bold = s.italic = s.underline = s.shifted = s.hidden = false;
-            s.colour = reset.colour;
-        } else if (w == "emdash") {
-            put(u'\u2014', s);
-        } else if (w == "endash") {
-            put(u'\u2013', s);
-        } else if (w == "bullet") {
-            put(u'\u2022', s);
-        } else if (w == "lquote") {
-            put(u'\u2018', s);
-        } else if (w == "rquote") {
-            put(u'\u2019', s);
-        } else if (w == "ldblquote") {
-            put(u'\u201c', s);
-        } else if (w == "rdblquote") {
-            put(u'\u201d', s);
+        } else if (w == "plain") { // the character formatting back to the document's own
+            State reset{s.destination};
+            reset.skipAfterUnicode = s.skipAfterUnicode;
+            s = reset;
+        } else if (const auto c = characterWord(w)) {
+            put(*c, s);
         }
     }
 
