@@ -309,7 +309,7 @@ int RoutedProcesses::PostCommandKeyEvent(bool down)
         // A terminal takes Ctrl+C as an interrupt. There, and where no key can be posted or
         // the program is not known, what is selected (the primary selection) is the copy.
         target_ = Target::Primary;
-        if (!copyFromPrimary(native->appId, native->pid) && client_.key(XKB_KEY_Control_L, true))
+        if (!native_.copiesFromPrimary(*native) && native_.key(XKB_KEY_Control_L, true))
             target_ = Target::Keys;
         return 0;
     }
@@ -320,7 +320,7 @@ int RoutedProcesses::PostCommandKeyEvent(bool down)
     case Target::X11:
         return x11_.PostCommandKeyEvent(false);
     case Target::Keys:
-        return client_.key(XKB_KEY_Control_L, false) ? 0 : -1;
+        return native_.key(XKB_KEY_Control_L, false) ? 0 : -1;
     case Target::Primary:
         break;
     }
@@ -337,22 +337,34 @@ int RoutedProcesses::PostKeyEvent(const QString &key, int keyCode, bool down)
         keysym = xkb_utf32_to_keysym(key.at(0).toLower().unicode());
     if (commandDown_ && target_ == Target::Primary) {
         if (down && keysym == XKB_KEY_c)
-            clipboard_.copyPrimary();
+            native_.copyPrimary();
         return 0;
     }
-    return keysym && client_.key(keysym, down) ? 0 : -1;
+    return keysym && native_.key(keysym, down) ? 0 : -1;
 }
 
 int RoutedProcesses::SetProcessWithCreatorFront(const QString &creator)
 {
-    if (lastNative_ && lastNative_->id && !creator.isEmpty() &&
-        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
-        return swayCommand(QStringLiteral("[con_id=%1] focus").arg(lastNative_->id)) ? 0 : -1;
     if (lastNative_ && !creator.isEmpty() &&
         lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
-        if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(creator))
-            return 0;
+        if (const auto done = native_.activate(*lastNative_))
+            return *done ? 0 : -1;
     return x11_.SetProcessWithCreatorFront(creator);
+}
+
+bool WaylandInput::copiesFromPrimary(const FocusedWindow &front)
+{
+    return copyFromPrimary(front.appId, front.pid);
+}
+
+// sway focuses a window by its container; KWin, by the program's name, when its script runs.
+std::optional<bool> WaylandInput::activate(const FocusedWindow &window)
+{
+    if (window.id)
+        return swayCommand(QStringLiteral("[con_id=%1] focus").arg(window.id));
+    if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(window.appId))
+        return true;
+    return std::nullopt;
 }
 
 } // namespace platform::wayland
