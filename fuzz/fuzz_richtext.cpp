@@ -3,6 +3,8 @@
 // run 0 at 0, starts ascending and inside the text, sizes a page can hold, only the faces
 // the rich text can give), or none; the alignment keeps order and pairs equal characters.
 //
+// The same bytes are read as RTF too.
+//
 // Input: the plain text, a zero byte, the rich text (both UTF-8). Without a zero byte the
 // plain text is the rich text's own, so the matching path is reached too.
 #include "platform/styl.h"
@@ -74,6 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString own = richtext::rtfDefaultFamily(bytes);
     check(own.size() <= 300, "a family list of one name and its kind");
     checkRecord(richtext::stylesFor(plain, html, own), plain.size());
+
+    // The same bytes as a whole RTF document, read on its own.
+    const richtext::StyledText rtf = richtext::parseRtf(bytes);
+    check(rtf.styleOf.size() == rtf.text.size(), "one style per RTF character");
+    for (qint32 st : rtf.styleOf)
+        check(st >= 0 && st < rtf.styles.size(), "RTF styles exist");
+    checkRecord(richtext::stylesFor(plain, rtf), plain.size());
 
     const QString rich = richtext::parseHtml(html).text;
     const QList<qsizetype> match = richtext::align(plain, rich);

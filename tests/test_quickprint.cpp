@@ -1,4 +1,5 @@
 // The one-copy "No Stamp" command and the page loop, through the in-memory platform.
+#include "notes/addnotewindow.h"
 #include "platform/styl.h"
 #include "platform/styledtextfield.h"
 #include "platform/timer.h"
@@ -81,11 +82,8 @@ TEST_F(QuickPrint, PrintsTheCopyAtOnceAndGivesEveryFormatBack)
 TEST_F(QuickPrint, CopiedStylesPrintAndTheBlockAddsNoText)
 {
     namespace styl = platform::styl;
-    styl::Run big;
-    big.family = 22;
-    big.size = 18;
-    big.face = styl::Bold;
-    fx().desktop.apps["Mousepad"].extra = {{"styl", styl::encode({big})}};
+    fx().desktop.apps["Mousepad"].extra = {
+        {"text/html", "<b style=\"font-size: 18pt\">Selected words</b>"}};
     run();
     EXPECT_EQ(palette->EditField1->text(), "Selected words");
     QTextCursor at(palette->EditField1->document());
@@ -277,32 +275,46 @@ INSTANTIATE_TEST_SUITE_P(
                     SavingCase{"nothing", {}, false}),
     RowName());
 
+enum class Command { Quick, Stamped, Note };
+
 struct CompletenessCase {
     const char *name;
     ClipboardContents before;
     QStringList leftOut; // formats not read whole: a lapsed read, or over the size limit
     bool printed;        // else refused, nothing copied
+    Command command = Command::Quick;
 };
 void PrintTo(const CompletenessCase &c, std::ostream *os) { *os << c.name; }
 
 class SaveCompleteness : public QuickPrint, public testing::WithParamInterface<CompletenessCase> {};
 
 // The user's clipboard is put aside whole and comes back, or is never taken: never emptied,
-// never replaced by the copy.
+// never replaced by the copy. The stamped and note prints that give it back do the same.
 TEST_P(SaveCompleteness, ClipboardUntouchedOrRestored)
 {
     const CompletenessCase &c = GetParam();
     fx().clipboard.data = c.before;
     fx().clipboard.leftOut = c.leftOut;
-    palette->PMPrintOneCopyNoStamp->click();
-    for (platform::Timer *t :
-         QList<platform::Timer *>{palette->PrintNoStampTimer1, palette->PrintNoStampTimer2})
-        if (t->Mode() == 1)
-            t->fire();
+    switch (c.command) {
+    case Command::Quick:
+        palette->PMPrintOneCopyNoStamp->click();
+        for (platform::Timer *t :
+             QList<platform::Timer *>{palette->PrintNoStampTimer1, palette->PrintNoStampTimer2})
+            if (t->Mode() == 1)
+                t->fire();
+        break;
+    case Command::Stamped:
+        palette->PrintKeepingClipboard(palette->PMPrintOneCopy);
+        break;
+    case Command::Note:
+        palette->PrintKeepingClipboard(palette->PrintOneCopyWNote);
+        AddNoteWindow::existing()->AddNoteButton_MouseDown(0, 0);
+        break;
+    }
     EXPECT_EQ(fx().clipboard.data, c.before);
     EXPECT_EQ(fx().print.jobs.size(), c.printed ? 1 : 0);
     if (c.printed) {
-        EXPECT_EQ(fx().print.printedText(), "Selected words");
+        EXPECT_TRUE(fx().print.printedText().startsWith("Selected words"));
         EXPECT_TRUE(fx().framework.messages.isEmpty());
     } else {
         EXPECT_TRUE(fx().desktop.keys.isEmpty());
@@ -325,7 +337,22 @@ INSTANTIATE_TEST_SUITE_P(
                     CompletenessCase{"every read stalled",
                                      {{"text/plain", "user text"}, {"text/html", "<i>user</i>"}},
                                      {"text/plain", "text/html"},
-                                     false}),
+                                     false},
+                    CompletenessCase{"stamped print, a type over the size limit",
+                                     {{"text/plain", "user text"}, {"image/png", "huge"}},
+                                     {"image/png"},
+                                     false,
+                                     Command::Stamped},
+                    CompletenessCase{"stamped print, whole",
+                                     {{"text/plain", "user text"}, {"image/png", "png"}},
+                                     {},
+                                     true,
+                                     Command::Stamped},
+                    CompletenessCase{"note print, every read stalled",
+                                     {{"text/plain", "user text"}, {"text/html", "<i>user</i>"}},
+                                     {"text/plain", "text/html"},
+                                     false,
+                                     Command::Note}),
     RowName());
 
 TEST_F(QuickPrint, AfterARefusalTheNextRunKeepsOnlyTheClipboardOfItsOwnStart)

@@ -29,6 +29,7 @@ enum class Point {
     ModifierWait, // Command down waits for the hot key's modifiers
     BeforeRead,   // timer 2 pending
     CountedWait,  // a stamped print's wait for the copy
+    Parse,        // the copy read and the user's clipboard back; its rich text not yet parsed
     Merge,        // the merge of the style runs yields
     PageLoop,     // the page loop yields between blocks
     PageSetupDialog,
@@ -51,6 +52,8 @@ const char *name(Point p)
         return "before the read";
     case Point::CountedWait:
         return "counted wait";
+    case Point::Parse:
+        return "parse";
     case Point::Merge:
         return "merge";
     case Point::PageLoop:
@@ -109,6 +112,9 @@ public: // the tables' lambdas drive the fixture
                 at(Point::PageLoop);
             else if (!palette->EditField1->text().isEmpty())
                 at(Point::Merge);
+            else if (fx().journal.contains("copied:Mousepad") &&
+                     fx().clipboard.data == userClipboard())
+                at(Point::Parse);
         };
         fx().print.onDialog = [this](const QString &which) {
             at(which == "pageSetup" ? Point::PageSetupDialog : Point::PrintDialog);
@@ -180,13 +186,13 @@ struct Command {
     QList<Point> points;
     bool keepsClipboard; // the stamped print leaves its copy there, as it always does
 };
-const QList<Point> kQuick = {Point::Save,         Point::Claim,         Point::BeforeCopy,
-                             Point::ModifierWait, Point::BeforeRead,    Point::Merge,
-                             Point::PageLoop,     Point::RefusalMessage};
-const QList<Point> kDialogs = {
-    Point::Save,       Point::Claim,         Point::BeforeCopy,      Point::ModifierWait,
-    Point::BeforeRead, Point::Merge,         Point::PageSetupDialog, Point::PrintDialog,
-    Point::PageLoop,   Point::RefusalMessage};
+const QList<Point> kQuick = {Point::Save,         Point::Claim,      Point::BeforeCopy,
+                             Point::ModifierWait, Point::BeforeRead, Point::Parse,
+                             Point::Merge,        Point::PageLoop,   Point::RefusalMessage};
+const QList<Point> kDialogs = {Point::Save,         Point::Claim,           Point::BeforeCopy,
+                               Point::ModifierWait, Point::BeforeRead,      Point::Parse,
+                               Point::Merge,        Point::PageSetupDialog, Point::PrintDialog,
+                               Point::PageLoop,     Point::RefusalMessage};
 const QList<Command> kCommands = {
     {"quick print, hot key", [](Reentrancy &t) { t.hotKey(); }, kQuick, true},
     {"quick print, tray", [](Reentrancy &t) { t.tray(1); }, kQuick, true},
@@ -200,7 +206,7 @@ const QList<Command> kCommands = {
     {"print with dialogs, tray Print Dialog",
      [](Reentrancy &t) { t.tray(3); },
      {Point::Save, Point::Claim, Point::BeforeCopy, Point::ModifierWait, Point::BeforeRead,
-      Point::Merge, Point::PrintDialog, Point::PageLoop},
+      Point::Parse, Point::Merge, Point::PrintDialog, Point::PageLoop},
      true},
     {"stamped print, its button",
      [](Reentrancy &t) { t.palette->PMPrintOneCopy->click(); },

@@ -710,3 +710,110 @@ TEST(RichTextStyles, WritersBodyTakesTheFamilyItsRtfNames)
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(plain->family, 0);
 }
+
+// A copy whose HTML tells another text than the plain one takes its styles from the next rich
+// text on offer: RTF, then Qt's rich text.
+TEST(RichTextStyles, ACopyTakesItsStylesFromTheFirstRichTextThatAligns)
+{
+    const QString plain = QStringLiteral("The ferry leaves at nine sharp");
+    const QByteArray other = "<p>A picture</p>";
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman Times;}})"
+                           R"({\colortbl;\red255\green0\blue0;}\f0\fs24 The ferry leaves at )"
+                           R"({\b\cf1 nine sharp}})";
+    const QByteArray italicHtml = "The ferry leaves at <i>nine sharp</i>";
+    const Look body{12, false, false, false, kBlack};
+    const Look boldRed{12, true, false, false, kRed};
+    const Look italic{12, false, true, false, kBlack};
+    struct Case {
+        const char *name;
+        platform::ClipboardContents rich;
+        std::optional<Look> nine; // nothing: no runs, the copy prints plain
+    } cases[] = {
+        {"HTML that aligns", {{"text/html", italicHtml}, {"text/rtf", rtf}}, italic},
+        {"HTML that misaligns, RTF", {{"text/html", other}, {"text/rtf", rtf}}, boldRed},
+        {"RTF alone", {{"text/rtf", rtf}}, boldRed},
+        {"HTML that misaligns, Qt's rich text",
+         {{"text/html", other}, {"application/x-qt-richtext", italicHtml}},
+         italic},
+        {"HTML and RTF that both misalign",
+         {{"text/html", other}, {"text/rtf", R"({\rtf1 {\b Another text}})"}},
+         std::nullopt},
+        {"HTML that misaligns alone", {{"text/html", other}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray record = richtext::stylesFor(platform::CopiedText{plain, c.rich});
+        expectSound(record, plain.size());
+        if (!c.nine) {
+            EXPECT_TRUE(record.isEmpty());
+            continue;
+        }
+        expectLook(record, plain, "ferry", body);
+        expectLook(record, plain, "nine sharp", *c.nine);
+    }
+}
+
+// Writer's RTF alone, as when its HTML could not be read: the looks its HTML gives.
+TEST(RichTextStyles, WritersRtfGivesTheLooksOfItsHtml)
+{
+    const QString text = asClipboardText(readData("libreoffice-writer-7.4.txt"));
+    QFile file(QStringLiteral(TAPSEL_TEST_DATA "/libreoffice-writer-7.4.rtf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray record =
+        richtext::stylesFor(platform::CopiedText{text, {{"text/rtf", file.readAll()}}});
+    expectSound(record, text.size());
+    const Look body{12, false, false, false, kBlack};
+    expectLook(record, text, "Harbour", {24, true, false, false, kBlack});
+    expectLook(record, text, "ferry", body);
+    expectLook(record, text, "nine sharp", {12, true, false, false, kRed});
+    expectLook(record, text, "umbrella", {12, false, true, false, kBlack});
+    expectLook(record, text, "timetable", {12, false, false, true, qRgb(0, 0, 0x80)});
+    expectLook(record, text, "queue", {12, false, false, true, kBlack});
+    expectLook(record, text, "large notice", {18, false, false, false, kBlack});
+    expectLook(record, text, "ten", {12, false, true, false, kBlack});
+    expectLook(record, text, "Mind the gap", {14, false, true, false, qRgb(0, 0, 0xff)});
+    expectLook(record, text, "nd deck", {10, false, false, false, kBlack});
+    expectLook(record, text, "faint words", {12, false, false, false, qRgb(0x80, 0x80, 0x80)});
+    expectLook(record, text, "end of the news", body);
+}
+
+// What of an RTF document is its text: the rest (tables of fonts and colours, field codes,
+// hidden text, pictures, destinations marked as ignorable) is not.
+TEST(RichTextStyles, RtfTextIsWhatTheDocumentShows)
+{
+    const struct {
+        const char *name;
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"tables and a style sheet",
+         R"({\rtf1{\fonttbl{\f0 Times;}}{\colortbl;\red1\green2\blue3;})"
+         R"({\stylesheet{\s0 Normal;}}one\par two})",
+         "one\ntwo"},
+        {"Unicode and its stand-in", R"({\rtf1\uc1 caf\u233\'e9 \uc2\u8364\'80\'80 x})",
+         QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac x")},
+        {"code page", R"({\rtf1\ansi\ansicpg1252 \'93quoted\'94})",
+         QString::fromUtf8("\xe2\x80\x9cquoted\xe2\x80\x9d")},
+        {"a field shows its result",
+         R"({\rtf1 see {\field{\*\fldinst HYPERLINK "x"}{\fldrslt the link}}})", "see the link"},
+        {"hidden text and ignorable destinations",
+         R"({\rtf1 a{\v secret}b{\*\bkmkstart mark}c{\pict 0102}d})", "abcd"},
+        {"raw bytes", QByteArray(R"({\rtf1 a\bin3 )") + QByteArray("{}\\", 3) + "b}", "ab"},
+        {"escaped braces, tab and dash", R"({\rtf1 \{x\}\tab y\emdash z})",
+         QString::fromUtf8("{x}\ty\xe2\x80\x94z")},
+        {"unbalanced", R"(}}{\rtf1 {{{text)", "text"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const richtext::StyledText read = richtext::parseRtf(c.rtf);
+        EXPECT_EQ(read.text, c.text);
+        ASSERT_EQ(read.styleOf.size(), read.text.size());
+        for (qint32 s : read.styleOf)
+            ASSERT_TRUE(s >= 0 && s < read.styles.size());
+    }
+    // Groups nested deeper than any document's: the reader neither fails nor loses the text.
+    const QByteArray deep =
+        "{\\rtf1 " + QByteArray(100000, '{') + "\\b deep" + QByteArray(100000, '}') + " plain}";
+    const richtext::StyledText read = richtext::parseRtf(deep);
+    EXPECT_EQ(read.text, "deep plain");
+}

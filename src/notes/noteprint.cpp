@@ -12,6 +12,7 @@
 #include "printing/messages.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
+#include "richtext/runs.h"
 
 #include <QScopeGuard>
 #include <memory>
@@ -48,6 +49,10 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     });
 
     ClipboardAside aside(giveClipboardBack_ ? palette_.saveoldClipboardWASTEfield : nullptr);
+    if (aside.incomplete()) {
+        RefuseClipboardNotHandedOver(Module1::FrontMostApp);
+        return;
+    }
     Clipboard &cb = clipboard();
     const QDateTime pressTime = CommandClock();
     std::unique_ptr<PageSetup> setup;
@@ -62,11 +67,13 @@ void AddNoteWindow::PrintWithNote(Flow flow)
 
     Processes &p = processes();
     const PaletteFields &palette = palette_;
-    palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
-    const QString note = platform::toCarriageReturns(EditField3->toPlainText());
-    palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
+    // The user's clipboard goes back before the rich text is parsed.
+    const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
+    const QString note = platform::toCarriageReturns(EditField3->toPlainText());
+    palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     if (flow == Flow::Dialogs)
         p.BringProcessFront();
     MergeStyleRuns(*palette.EditField1, *palette.EditField2);

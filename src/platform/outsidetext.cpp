@@ -1,5 +1,7 @@
 #include "platform/outsidetext.h"
 
+#include <QStringDecoder>
+
 namespace platform {
 
 bool isHiddenCharacter(QChar c)
@@ -22,6 +24,13 @@ QString withHiddenShown(QStringView text, QChar replacement)
         if (isHiddenCharacter(c))
             c = replacement;
     return out;
+}
+
+QString fromUtf8OrLatin1(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 } // namespace platform

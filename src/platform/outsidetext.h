@@ -13,4 +13,7 @@ bool isHiddenCharacter(QChar c);
 // The text with each hidden character replaced.
 QString withHiddenShown(QStringView text, QChar replacement = QLatin1Char('?'));
 
+// Text bytes in UTF-8, or in Latin-1 where they are not valid UTF-8.
+QString fromUtf8OrLatin1(QByteArrayView bytes);
+
 } // namespace platform

@@ -36,20 +36,20 @@ bool UserClipboardWorthKeeping()
     return worth;
 }
 
-std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field)
+Aside PutUserClipboardAside(platform::WASTEfield &field)
 {
     platform::Clipboard &cb = platform::clipboard();
     if (!UserClipboardWorthKeeping())
-        return std::nullopt;
+        return Aside::Left;
     field.setText(QString()); // one clipboard at a time, never joined
     field.Paste();
     if (!cb.contentsWhole()) { // never taken without a whole copy of it
         field.setText(QString());
-        return std::nullopt;
+        return Aside::Incomplete;
     }
     cb.setText(QString());
     cb.close();
-    return cb.changeCount();
+    return Aside::Saved;
 }
 
 void GiveUserClipboardBack(platform::WASTEfield &field, bool putBack)
@@ -65,7 +65,7 @@ void GiveUserClipboardBack(platform::WASTEfield &field, bool putBack)
 ClipboardAside::ClipboardAside(platform::WASTEfield *field) : field_(field)
 {
     if (field_)
-        PutUserClipboardAside(*field_);
+        incomplete_ = PutUserClipboardAside(*field_) == Aside::Incomplete;
 }
 
 void ClipboardAside::giveBack()
@@ -73,6 +73,15 @@ void ClipboardAside::giveBack()
     if (field_)
         GiveUserClipboardBack(*field_);
     field_ = nullptr;
+}
+
+void RefuseClipboardNotHandedOver(const QString &front)
+{
+    platform::Processes &p = platform::processes();
+    platform::framework().beep();
+    p.BringProcessFront();
+    platform::framework().messageBox(Messages::kClipboardOwnerSilent);
+    p.SetProcessWithCreatorFront(front);
 }
 
 bool PostCopyKeystroke(const std::function<bool()> &stillWanted)

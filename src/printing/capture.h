@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 class QWidget;
 
@@ -12,9 +11,11 @@ namespace platform {
 class WASTEfield;
 }
 
-// Puts the user's clipboard (every format on it) aside in field and empties the clipboard;
-// the clipboard's change count after that, or nothing when it held nothing worth keeping.
-std::optional<quint64> PutUserClipboardAside(platform::WASTEfield &field);
+// Saved: every format of the user's clipboard put aside in field, and the clipboard emptied;
+// Left: nothing worth keeping on it; Incomplete: its owner could not hand it over whole, so it
+// was left as it is, and nothing may take it.
+enum class Aside { Saved, Left, Incomplete };
+Aside PutUserClipboardAside(platform::WASTEfield &field);
 // Whether the clipboard holds anything of the user's: any text but the sentinel Tapsel itself
 // left there, a picture, or any other data.
 bool UserClipboardWorthKeeping();
@@ -30,10 +31,17 @@ public:
     ClipboardAside(const ClipboardAside &) = delete;
     ClipboardAside &operator=(const ClipboardAside &) = delete;
     void giveBack();
+    // The clipboard could not be put aside whole: no copy may be made.
+    bool incomplete() const { return incomplete_; }
 
 private:
     platform::WASTEfield *field_;
+    bool incomplete_ = false;
 };
+
+// The refusal when the user's clipboard could not be put aside whole: the beep and the message
+// that its owner did not answer, then the front handed to front. Nothing is copied.
+void RefuseClipboardNotHandedOver(const QString &front);
 
 // Command down, "C" (key code 8) down and up, Command up, to the front application.
 // Posting Command may wait for the user to let go of the hot key; stillWanted, when given,

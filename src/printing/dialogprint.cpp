@@ -49,7 +49,8 @@ void PrintCommands::PrintMultipleCopiesNoStampTimer2_Action()
     });
     if (WarnUnlessPrintable(Messages::kNoTextSelected, false))
         return;
-    TakeCopyAsDocument(); // the user's clipboard is back before any dialog
+    if (!TakeCopyAsDocument(run)) // the user's clipboard is back before any dialog
+        return;
     Processes &p = processes();
     p.BringProcessFront();
     MergeStyleRuns(*EditField1, *EditField2);

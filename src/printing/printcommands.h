@@ -71,9 +71,10 @@ private:
     // Waits a little longer for a copy that has not landed yet; false when the run ended
     // meanwhile.
     bool AwaitLateCopy();
-    // The copied text and runs into the document field, an empty block field; then the
-    // user's clipboard goes back.
-    void TakeCopyAsDocument();
+    // The copy read raw, the user's clipboard given back; then, unless a quit ended the run
+    // meanwhile (false), the copied text and runs into the document field and an empty block
+    // field.
+    bool TakeCopyAsDocument(quint64 run);
     // The timer-driven run: begun by a button unless a print is under way, ended by its last
     // step, a refusal, a quit or a lost display.
     bool BeginNoStampRun();

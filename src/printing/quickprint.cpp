@@ -12,6 +12,7 @@
 #include "printing/printcommands.h"
 #include "printing/printnotice.h"
 #include "printing/printoutput.h"
+#include "richtext/runs.h"
 
 #include <QScopeGuard>
 
@@ -90,12 +91,7 @@ bool PrintCommands::BeginNoStampRun()
     // A copy now would take the clipboard from a program that could not hand it over whole:
     // the user's clipboard would be lost. Nothing is copied, and the clipboard stays its own.
     EndNoStampRun();
-    Processes &p = processes();
-    const QString front = p.GetFrontProcessCreator();
-    framework().beep();
-    p.BringProcessFront();
-    framework().messageBox(Messages::kClipboardOwnerSilent);
-    p.SetProcessWithCreatorFront(front);
+    RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
     return false;
 }
 
@@ -234,15 +230,22 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
     return false;
 }
 
-void PrintCommands::TakeCopyAsDocument()
+bool PrintCommands::TakeCopyAsDocument(quint64 run)
 {
     Clipboard &cb = clipboard();
-    EditField1->setTextAndStyl(cb.text(), cb.styl());
-    EditField2->setText(QString());
+    // Only the raw copy is read while the user's clipboard is aside: it goes back before the
+    // rich text is parsed (crafted rich text can take long), composed or printed, so a slow,
+    // failing or cancelled print never holds it.
+    const CopiedText copy = cb.copiedText();
     cb.close();
-    // The copy is in the document: the user's clipboard goes back before anything is composed
-    // or printed, so a slow, failing or cancelled print never holds it.
     RestoreSavedClipboard();
+    // A quit that came while the copy was read ends the run here, before the parse.
+    framework().yield();
+    if (!RunUnderWay(run))
+        return false;
+    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
+    EditField2->setText(QString());
+    return true;
 }
 
 void PrintCommands::PrintNoStampTimer2_Action()
@@ -257,7 +260,8 @@ void PrintCommands::PrintNoStampTimer2_Action()
     });
     if (WarnUnlessPrintable(noSelection, true))
         return;
-    TakeCopyAsDocument();
+    if (!TakeCopyAsDocument(run))
+        return;
     MergeStyleRuns(*EditField1, *EditField2);
     if (!RunUnderWay(run)) // quit while merging
         return;

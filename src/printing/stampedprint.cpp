@@ -11,6 +11,7 @@
 #include "printing/printcommands.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
+#include "richtext/runs.h"
 
 #include <memory>
 #include <utility>
@@ -28,6 +29,10 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
     const PrintScope underWay(*palette.printRun); // through the counted wait and the dialogs
     ClipboardAside aside(giveBack ? palette.saveoldClipboardWASTEfield : nullptr);
+    if (aside.incomplete()) {
+        RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
+        return;
+    }
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
     std::unique_ptr<PageSetup> setup;
@@ -40,10 +45,12 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
 
     Processes &p = processes();
-    palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
-    palette.EditField2->setText(StampText(commandTime));
+    // The user's clipboard goes back before the rich text is parsed.
+    const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
+    palette.EditField2->setText(StampText(commandTime));
     if (copies == Copies::Multiple)
         p.BringProcessFront();
     MergeStyleRuns(*palette.EditField1, *palette.EditField2);

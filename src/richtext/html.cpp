@@ -1,5 +1,6 @@
 #include "richtext/html.h"
 
+#include "platform/outsidetext.h"
 #include "richtext/align.h"
 #include "richtext/css.h"
 #include "richtext/families.h"
@@ -7,6 +8,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstring>
@@ -765,6 +767,33 @@ size_t qHash(const TextStyle &s, size_t seed)
 {
     return qHashMulti(seed, s.points, s.weight, s.italic, s.underline, s.color, s.family,
                       s.monospace, s.absoluteSize);
+}
+
+QString decodeHtml(QByteArrayView bytes)
+{
+    while (bytes.size() >= 2 && bytes.endsWith(QByteArrayView("\0\0", 2)))
+        bytes.chop(2);
+    if (bytes.size() >= 2) {
+        const uchar b0 = uchar(bytes[0]), b1 = uchar(bytes[1]);
+        const bool le = (b0 == 0xff && b1 == 0xfe) || (b0 != 0 && b1 == 0);
+        const bool be = (b0 == 0xfe && b1 == 0xff) || (b0 == 0 && b1 != 0);
+        if (le || be) {
+            QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+            QString text = utf16(bytes.first(bytes.size() & ~qsizetype(1)));
+            while (text.endsWith(QChar(0)))
+                text.chop(1);
+            return text;
+        }
+    }
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    const auto encoding = QStringConverter::encodingForHtml(bytes);
+    if (encoding && *encoding != QStringConverter::Utf8) {
+        QStringDecoder decoder(*encoding);
+        return decoder(bytes);
+    }
+    // UTF-8, or a charset Qt cannot decode: Latin-1 is the nearest of those when UTF-8 fails.
+    return platform::fromUtf8OrLatin1(bytes);
 }
 
 StyledText parseHtml(const QString &html, const QString &ownFamily)

@@ -1,6 +1,7 @@
 // HTML (and Qt's rich text, which is HTML too) read as text with a style for each character.
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -33,6 +34,10 @@ struct StyledText {
     QList<qint32> styleOf;   // one entry per character of text: an index into styles
     QList<TextStyle> styles; // styles[0] is the document's own
 };
+
+// HTML bytes as programs offer them (UTF-8, UTF-16 with or without a byte order mark, or the
+// charset its <meta> names) as text.
+QString decodeHtml(QByteArrayView bytes);
 
 // ownFamily, a CSS family list, is the document's own family where the rich text leaves it
 // out (LibreOffice's, see rtfDefaultFamily).

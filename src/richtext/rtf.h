@@ -1,5 +1,8 @@
-// What LibreOffice's RTF tells that its HTML leaves out.
+// RTF read as text with a style for each character, and what LibreOffice's RTF tells that its
+// HTML leaves out.
 #pragma once
+
+#include "richtext/html.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -10,5 +13,9 @@ namespace richtext {
 // family list, its kind as the generic family: "\"Liberation Serif\", serif". Empty when the
 // RTF does not say.
 QString rtfDefaultFamily(QByteArrayView rtf);
+
+// The document's text (paragraphs and cells as line breaks, list labels included, hidden text
+// and the other destinations left out) and each character's font, size, face and colour.
+StyledText parseRtf(QByteArrayView rtf);
 
 } // namespace richtext

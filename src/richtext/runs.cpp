@@ -4,6 +4,7 @@
 #include "richtext/align.h"
 #include "richtext/css.h"
 #include "richtext/html.h"
+#include "richtext/rtf.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -53,8 +54,12 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
 {
     if (plainText.isEmpty() || richText.isEmpty() || richText.size() > kMaxRichText)
         return {};
-    const StyledText rich = parseHtml(richText, ownFamily);
-    if (rich.text.isEmpty())
+    return stylesFor(plainText, parseHtml(richText, ownFamily));
+}
+
+QByteArray stylesFor(const QString &plainText, const StyledText &rich)
+{
+    if (plainText.isEmpty() || rich.text.isEmpty())
         return {};
     const QList<qsizetype> match = align(plainText, rich.text);
 
@@ -168,6 +173,37 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
         runs.append(r);
     }
     return styl::encode(runs);
+}
+
+namespace {
+
+QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime)
+{
+    for (const platform::ClipboardFormat &f : copy.rich)
+        if (f.mime == mime)
+            return f.data;
+    return {};
+}
+
+} // namespace
+
+QByteArray stylesFor(const platform::CopiedText &copy)
+{
+    // HTML that tells another text (a program's own dialect, a page's copy handler) lends no
+    // styles; the next rich text on offer may.
+    const QByteArray html = richOf(copy, QLatin1StringView("text/html"));
+    const QByteArray rtf = richOf(copy, QLatin1StringView("text/rtf"));
+    if (!html.isEmpty()) {
+        const QString page = decodeHtml(html);
+        const QString ownFamily = fromLibreOffice(page) ? rtfDefaultFamily(rtf) : QString();
+        if (QByteArray styles = stylesFor(copy.text, page, ownFamily); !styles.isEmpty())
+            return styles;
+    }
+    if (!rtf.isEmpty())
+        if (QByteArray styles = stylesFor(copy.text, parseRtf(rtf)); !styles.isEmpty())
+            return styles;
+    const QByteArray qt = richOf(copy, QLatin1StringView("application/x-qt-richtext"));
+    return qt.isEmpty() ? QByteArray() : stylesFor(copy.text, decodeHtml(qt));
 }
 
 } // namespace richtext

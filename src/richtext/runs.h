@@ -4,6 +4,9 @@
 // with the plain text.
 #pragma once
 
+#include "platform/clipboard.h"
+#include "richtext/html.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,5 +19,12 @@ namespace richtext {
 // out (LibreOffice's, see rtfDefaultFamily).
 QByteArray stylesFor(const QString &plainText, const QString &richText,
                      const QString &ownFamily = {});
+
+// The same for rich text already read.
+QByteArray stylesFor(const QString &plainText, const StyledText &rich);
+
+// The "styl" record for a copy: from the first of its HTML, RTF and Qt's rich text whose text
+// is the plain text. LibreOffice's HTML gets the document's own family from its RTF.
+QByteArray stylesFor(const platform::CopiedText &copy);
 
 } // namespace richtext

@@ -7,6 +7,7 @@
 #include "platform/services.h"
 #include "platform/styl.h"
 #include "platform/wastefield.h"
+#include "richtext/runs.h"
 #include "support/xdisplay.h"
 
 #include <QBuffer>
@@ -28,6 +29,16 @@
 #include <vector>
 
 using platform::ClipboardContents;
+
+namespace {
+
+// The styles a print of this clipboard's copy takes.
+QByteArray stylOf(platform::Clipboard &clipboard)
+{
+    return richtext::stylesFor(clipboard.copiedText());
+}
+
+} // namespace
 using platform::ClipboardFormat;
 using platform::x11::QtClipboard;
 namespace styl = platform::styl;
@@ -228,7 +239,7 @@ TEST_F(RealClipboard, StylFollowsTheRichTextWhateverItsEncoding)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         takenBy({{"text/plain", plain.toUtf8()}, {c.mime, c.bytes}});
-        const QList<styl::Run> runs = styl::decode(clipboard->styl(), plain.size());
+        const QList<styl::Run> runs = styl::decode(stylOf(*clipboard), plain.size());
         ASSERT_GE(runs.size(), 2);
         EXPECT_EQ(runs[0].start, 0);
         EXPECT_FALSE(runs[0].face & styl::Bold);
@@ -238,9 +249,9 @@ TEST_F(RealClipboard, StylFollowsTheRichTextWhateverItsEncoding)
 
     // Rich text that tells another text than the plain one gives no runs at all.
     takenBy({{"text/plain", "something else"}, {"text/html", html.toUtf8()}});
-    EXPECT_TRUE(clipboard->styl().isEmpty());
+    EXPECT_TRUE(stylOf(*clipboard).isEmpty());
     takenBy({{"text/plain", plain.toUtf8()}});
-    EXPECT_TRUE(clipboard->styl().isEmpty());
+    EXPECT_TRUE(stylOf(*clipboard).isEmpty());
 }
 
 TEST_F(RealClipboard, AnOwnerThatNeverAnswersCannotHoldTapsel)
@@ -253,7 +264,7 @@ TEST_F(RealClipboard, AnOwnerThatNeverAnswersCannotHoldTapsel)
     EXPECT_FALSE(clipboard->hasText());
     EXPECT_FALSE(clipboard->hasPicture());
     EXPECT_EQ(clipboard->text(), QString());
-    EXPECT_TRUE(clipboard->styl().isEmpty());
+    EXPECT_TRUE(stylOf(*clipboard).isEmpty());
 
     // One format never comes: what was read before it is kept, and Tapsel stops asking.
     clipboard->limits.replyMs = 500;
@@ -523,7 +534,7 @@ TEST_F(RealClipboard, HostileOwnersCannotHoldTapselNorSlipInOtherBytes)
         clipboard->hasText();
         clipboard->hasPicture();
         const QString text = clipboard->text();
-        clipboard->styl();
+        clipboard->copiedText();
         const ClipboardContents saved = clipboard->contents();
         const qint64 took = clock.elapsed();
         const QByteArray logged = log.release();
@@ -569,7 +580,7 @@ TEST_F(RealClipboard, TargetsAreAskedForOncePerTurn)
     clipboard->text();
     clipboard->hasPicture();
     clipboard->contents();
-    clipboard->styl();
+    clipboard->copiedText();
     owner.waitForReadyRead(200);
     EXPECT_EQ(targetsRequests(owner), 1);
 

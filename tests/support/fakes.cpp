@@ -1,8 +1,5 @@
 #include "support/fakes.h"
 
-#include "platform/styl.h"
-#include "richtext/runs.h"
-
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -45,24 +42,7 @@ void FakeFramework::yield()
 
 namespace {
 const QString kText = QStringLiteral("text/plain");
-const QString kStyl = QStringLiteral("styl");
 } // namespace
-
-bool FakeClipboard::hasText()
-{
-    for (const auto &f : data)
-        if (f.mime == kText)
-            return true;
-    return false;
-}
-
-bool FakeClipboard::hasPicture()
-{
-    for (const auto &f : data)
-        if (f.mime.startsWith(QLatin1String("image/")))
-            return true;
-    return false;
-}
 
 QStringList FakeClipboard::formats()
 {
@@ -72,21 +52,14 @@ QStringList FakeClipboard::formats()
     return out;
 }
 
-QString FakeClipboard::text()
+std::optional<QByteArray> FakeClipboard::readFormat(const QString &mime)
 {
-    QString t = QString::fromUtf8(value(kText));
-    t.replace(QLatin1String("\r\n"), QLatin1String("\r"));
-    t.replace(QChar('\n'), QChar('\r'));
-    return t;
-}
-
-QByteArray FakeClipboard::styl()
-{
-    for (const auto &f : data)
-        if (f.mime == kStyl)
+    if (leftOut.contains(mime))
+        return std::nullopt;
+    for (const auto &f : std::as_const(data))
+        if (f.mime == mime)
             return f.data;
-    const QByteArray html = value(QStringLiteral("text/html"));
-    return html.isEmpty() ? QByteArray() : richtext::stylesFor(text(), QString::fromUtf8(html));
+    return std::nullopt;
 }
 
 ClipboardContents FakeClipboard::contents()
@@ -116,17 +89,14 @@ void FakeClipboard::claim(const ClipboardContents &c)
     counted_ = data;
 }
 
-void FakeClipboard::setText(const QString &text)
-{
-    QString t = text;
-    t.replace(QChar('\r'), QChar('\n'));
-    journal.append(QStringLiteral("clipboard:setText:") + text);
-    claim({{kText, t.toUtf8()}});
-}
-
 void FakeClipboard::setContents(const ClipboardContents &c)
 {
-    journal.append(QStringLiteral("clipboard:setContents"));
+    // One text alone, as setText leaves it, shows as that text (CR line breaks).
+    if (c.size() == 1 && c.front().mime == kText)
+        journal.append(QStringLiteral("clipboard:setText:") +
+                       QString::fromUtf8(c.front().data).replace(QChar('\n'), QChar('\r')));
+    else
+        journal.append(QStringLiteral("clipboard:setContents"));
     claim(c);
 }
 

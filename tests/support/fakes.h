@@ -40,13 +40,9 @@ public:
 class FakeClipboard : public platform::Clipboard {
 public:
     explicit FakeClipboard(Journal &j) : journal(j) {}
-    bool hasText() override;
-    bool hasPicture() override;
     QStringList formats() override;
-    QString text() override;
-    // A "styl" format put there by a test, else runs derived from text/html.
-    QByteArray styl() override;
-    void setText(const QString &text) override;
+    // Nothing for a format in leftOut.
+    std::optional<QByteArray> readFormat(const QString &mime) override;
     void close() override { ++closes; }
     // Every format but those in leftOut.
     platform::ClipboardContents contents() override;

@@ -17,6 +17,7 @@ using wayland::RoutedClipboard;
 using wayland::RoutedProcesses;
 using wayland::WaylandClient;
 using wayland::WaylandClipboard;
+using wayland::WaylandInput;
 using x11::makeHotKeys;
 using x11::makeProcesses;
 using x11::QtClipboard;
@@ -58,7 +59,8 @@ void bindRealServices()
         static WaylandClipboard waylandClipboard(*client);
         static FrontSide side(*client, [] { return x11Processes->GetFrontProcessCreator(); });
         static RoutedClipboard routedClipboard(*x11Clipboard, waylandClipboard, side);
-        static RoutedProcesses routedProcesses(*x11Processes, *client, waylandClipboard, side);
+        static WaylandInput waylandInput(*client, waylandClipboard);
+        static RoutedProcesses routedProcesses(*x11Processes, waylandInput, side);
         // KWin says which window is active only when asked ahead.
         if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
             KWinFront::instance();

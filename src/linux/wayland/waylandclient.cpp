@@ -1,7 +1,7 @@
-// The connection to the compositor: the registry, the seat and its keyboard's keymap.
 #include "linux/wayland/waylandclient.h"
 
 #include "fake-input-client-protocol.h"
+#include "linux/wayland/waylandlisteners.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -9,9 +9,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -19,85 +16,53 @@ namespace platform::wayland {
 
 Q_LOGGING_CATEGORY(lcWayland, "tapsel.wayland")
 
-void closeFd(int fd)
+void WaylandListeners::global(void *data, wl_registry *registry, uint32_t name,
+                              const char *interface, uint32_t version)
 {
-    if (fd >= 0)
-        ::close(fd);
+    WaylandClient *c = self(data);
+    if (!std::strcmp(interface, wl_seat_interface.name) && !c->seat_) {
+        c->seat_ = static_cast<wl_seat *>(
+            wl_registry_bind(registry, name, &wl_seat_interface, qMin(version, 5u)));
+        wl_seat_add_listener(c->seat_, &seatListener, c);
+    } else if (!std::strcmp(interface, zwlr_data_control_manager_v1_interface.name)) {
+        c->dataControlVersion_ = qMin(version, 2u);
+        c->dataManager_ = static_cast<zwlr_data_control_manager_v1 *>(wl_registry_bind(
+            registry, name, &zwlr_data_control_manager_v1_interface, c->dataControlVersion_));
+    } else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name)) {
+        c->keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1 *>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (!std::strcmp(interface, org_kde_kwin_fake_input_interface.name) &&
+               version >= ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION) {
+        c->fakeInput_ = static_cast<org_kde_kwin_fake_input *>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface,
+                             ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION));
+    }
 }
 
-// Plain functions for libwayland's listener tables.
-struct WaylandListeners {
-    static WaylandClient *self(void *data) { return static_cast<WaylandClient *>(data); }
+void WaylandListeners::globalRemove(void *, wl_registry *, uint32_t) {}
 
-    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface,
-                       uint32_t version)
-    {
-        WaylandClient *c = self(data);
-        if (!std::strcmp(interface, wl_seat_interface.name) && !c->seat_) {
-            c->seat_ = static_cast<wl_seat *>(
-                wl_registry_bind(registry, name, &wl_seat_interface, qMin(version, 5u)));
-            wl_seat_add_listener(c->seat_, &seatListener, c);
-        } else if (!std::strcmp(interface, zwlr_data_control_manager_v1_interface.name)) {
-            c->dataControlVersion_ = qMin(version, 2u);
-            c->dataManager_ = static_cast<zwlr_data_control_manager_v1 *>(wl_registry_bind(
-                registry, name, &zwlr_data_control_manager_v1_interface, c->dataControlVersion_));
-        } else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name)) {
-            c->keyboardManager_ = static_cast<zwp_virtual_keyboard_manager_v1 *>(
-                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-        } else if (!std::strcmp(interface, org_kde_kwin_fake_input_interface.name) &&
-                   version >= ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION) {
-            c->fakeInput_ = static_cast<org_kde_kwin_fake_input *>(
-                wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface,
-                                 ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION));
-        }
-    }
-    static void globalRemove(void *, wl_registry *, uint32_t) {}
-    static constexpr wl_registry_listener registryListener{global, globalRemove};
+const wl_registry_listener WaylandListeners::registryListener{global, globalRemove};
 
-    static void capabilities(void *data, wl_seat *seat, uint32_t caps)
-    {
-        WaylandClient *c = self(data);
-        c->seatCapabilities_ = caps;
-        const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
-        if (keyboard && !c->seatKeyboard_) {
-            c->seatKeyboard_ = wl_seat_get_keyboard(seat);
-            wl_keyboard_add_listener(c->seatKeyboard_, &keyboardListener, c);
-        } else if (!keyboard && c->seatKeyboard_) {
-            if (wl_keyboard_get_version(c->seatKeyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
-                wl_keyboard_release(c->seatKeyboard_);
-            else
-                wl_keyboard_destroy(c->seatKeyboard_);
-            c->seatKeyboard_ = nullptr;
-        }
+void WaylandListeners::capabilities(void *data, wl_seat *seat, uint32_t caps)
+{
+    WaylandClient *c = self(data);
+    c->seatCapabilities_ = caps;
+    const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+    if (keyboard && !c->seatKeyboard_) {
+        c->seatKeyboard_ = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(c->seatKeyboard_, &keyboardListener, c);
+    } else if (!keyboard && c->seatKeyboard_) {
+        if (wl_keyboard_get_version(c->seatKeyboard_) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+            wl_keyboard_release(c->seatKeyboard_);
+        else
+            wl_keyboard_destroy(c->seatKeyboard_);
+        c->seatKeyboard_ = nullptr;
     }
-    static void seatName(void *, wl_seat *, const char *) {}
-    static constexpr wl_seat_listener seatListener{capabilities, seatName};
+}
 
-    // The seat's keymap as the compositor hands it to every client: the user's own, whole.
-    static void keymap(void *data, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size)
-    {
-        WaylandClient *c = self(data);
-        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && !c->keyboard_) {
-            void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (map != MAP_FAILED) {
-                c->seatKeymap_ = QByteArray(static_cast<const char *>(map), qsizetype(size));
-                while (c->seatKeymap_.endsWith('\0'))
-                    c->seatKeymap_.chop(1);
-                ::munmap(map, size);
-            }
-        }
-        closeFd(fd);
-    }
-    static void enter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
-    static void leave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
-    static void key(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t) {}
-    static void modifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
-    {
-    }
-    static void repeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
-    static constexpr wl_keyboard_listener keyboardListener{keymap, enter,     leave,
-                                                           key,    modifiers, repeatInfo};
-};
+void WaylandListeners::seatName(void *, wl_seat *, const char *) {}
+
+const wl_seat_listener WaylandListeners::seatListener{capabilities, seatName};
 
 std::unique_ptr<WaylandClient> WaylandClient::connect()
 {
@@ -121,7 +86,11 @@ bool WaylandClient::start()
     wl_registry_add_listener(registry_, &WaylandListeners::registryListener, this);
     if (!roundtrip())
         return false;
-    startDataControl();
+    if (dataManager_ && seat_) {
+        dataDevice_ = zwlr_data_control_manager_v1_get_data_device(dataManager_, seat_);
+        zwlr_data_control_device_v1_add_listener(dataDevice_, &WaylandListeners::deviceListener,
+                                                 this);
+    }
     // The seat's capabilities, then its keyboard's keymap and the selections.
     roundtrip();
     roundtrip();
@@ -135,7 +104,17 @@ WaylandClient::~WaylandClient()
     if (!display_)
         return;
     stopKeyboard();
-    stopDataControl();
+    dropSource(ownClipboard_);
+    dropSource(ownPrimary_);
+    for (Offer *o : {&clipboard_, &primary_})
+        if (o->offer)
+            zwlr_data_control_offer_v1_destroy(o->offer);
+    for (auto it = pending_.begin(); it != pending_.end(); ++it)
+        zwlr_data_control_offer_v1_destroy(it.key());
+    if (dataDevice_)
+        zwlr_data_control_device_v1_destroy(dataDevice_);
+    if (dataManager_)
+        zwlr_data_control_manager_v1_destroy(dataManager_);
     if (keyboardManager_)
         wl_proxy_destroy(reinterpret_cast<wl_proxy *>(keyboardManager_));
     if (fakeInput_)

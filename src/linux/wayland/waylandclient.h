@@ -37,9 +37,6 @@ namespace platform::wayland {
 // Developer diagnostics of the Wayland side; QT_LOGGING_RULES="tapsel.wayland=false" hides them.
 Q_DECLARE_LOGGING_CATEGORY(lcWayland)
 
-// Closes a descriptor the compositor or a reader handed over; -1 is none.
-void closeFd(int fd);
-
 class WaylandClient : public QObject {
     Q_OBJECT
 public:
@@ -119,12 +116,8 @@ private:
     void stopKeyboard();
     QByteArray keymapText();
 
-    void startDataControl();
-    void stopDataControl();
-
     // The listeners are plain functions; they reach this object through their data pointer.
     friend struct WaylandListeners;
-    friend struct DataControlListeners;
 
     wl_display *display_ = nullptr;
     wl_registry *registry_ = nullptr;

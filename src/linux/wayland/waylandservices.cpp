@@ -5,11 +5,6 @@
 #include "linux/wayland/kwinfront.h"
 #include "linux/x11/qtclipboard.h"
 #include "linux/x11/x11util.h"
-#include "platform/linebreaks.h"
-#include "platform/styl.h"
-#include "richtext/html.h"
-#include "richtext/rtf.h"
-#include "richtext/runs.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -22,7 +17,6 @@ namespace platform::wayland {
 using desktop::copyFromPrimary;
 using desktop::isTerminal;
 using desktop::quoted;
-using x11::decodeHtml;
 using x11::isMetaTarget;
 using x11::keysymForKeyCode;
 using x11::windowProperty32;
@@ -40,22 +34,6 @@ constexpr qsizetype kTotalBytes = 256 * 1024 * 1024;
 constexpr int kContentsMs = 6000;     // all formats of one clipboard together
 constexpr int kAnswerMs = 3000;       // for an owner to start on one format
 constexpr int kStalledAnswerMs = 200; // the same, once it has let one lapse
-
-// The names plain text goes by on Wayland, best first.
-const QStringList &textTypes()
-{
-    static const QStringList types{QStringLiteral("text/plain;charset=utf-8"),
-                                   QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain"),
-                                   QStringLiteral("TEXT"), QStringLiteral("STRING")};
-    return types;
-}
-
-QString withCarriageReturns(QString text)
-{
-    while (text.endsWith(QChar(0)))
-        text.chop(1);
-    return toCarriageReturns(text);
-}
 
 } // namespace
 
@@ -111,7 +89,7 @@ WaylandClient::Read WaylandClipboard::readOnce(const QString &mime)
     return r;
 }
 
-std::optional<QByteArray> WaylandClipboard::read(const QString &mime)
+std::optional<QByteArray> WaylandClipboard::readFormat(const QString &mime)
 {
     const WaylandClient::Read r = readOnce(mime);
     if (r.status == Status::Ok)
@@ -133,66 +111,12 @@ quint64 WaylandClipboard::changeCount()
     return client_.clipboardChanges();
 }
 
-bool WaylandClipboard::hasText()
+ClipboardContents WaylandClipboard::textFormats(const QString &text)
 {
-    const QStringList types = formats();
-    for (const QString &t : textTypes())
-        if (types.contains(t))
-            return true;
-    return false;
-}
-
-bool WaylandClipboard::hasPicture()
-{
-    const QStringList types = formats();
-    for (const QString &t : types)
-        if (t.startsWith(QLatin1String("image/"), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-QString WaylandClipboard::text()
-{
-    const QStringList types = formats();
-    for (const QString &t : textTypes()) {
-        if (!types.contains(t))
-            continue;
-        if (const auto bytes = read(t))
-            return withCarriageReturns(t == QLatin1String("STRING") ? QString::fromLatin1(*bytes)
-                                                                    : QString::fromUtf8(*bytes));
-    }
-    return {};
-}
-
-QByteArray WaylandClipboard::styl()
-{
-    const QStringList types = formats();
-    for (const QString &t :
-         {QStringLiteral("text/html"), QStringLiteral("application/x-qt-richtext")}) {
-        if (!types.contains(t))
-            continue;
-        const auto html = read(t);
-        if (!html || html->isEmpty())
-            continue;
-        const QString page = decodeHtml(*html);
-        QString ownFamily;
-        if (richtext::fromLibreOffice(page) && types.contains(QStringLiteral("text/rtf")))
-            if (const auto rtf = read(QStringLiteral("text/rtf")))
-                ownFamily = richtext::rtfDefaultFamily(*rtf);
-        return richtext::stylesFor(text(), page, ownFamily);
-    }
-    return {};
-}
-
-void WaylandClipboard::setText(const QString &text)
-{
-    turn_.reset();
-    const QString t = toLineFeeds(text);
     ClipboardContents formats;
     for (const QString &type : textTypes())
-        formats.append({type, type == QLatin1String("STRING") ? t.toLatin1() : t.toUtf8()});
-    if (!client_.offer(Selection::Clipboard, formats))
-        qCWarning(lcWayland, "could not take the Wayland clipboard");
+        formats.append({type, type == QLatin1String("STRING") ? text.toLatin1() : text.toUtf8()});
+    return formats;
 }
 
 ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
@@ -385,7 +309,7 @@ int RoutedProcesses::PostCommandKeyEvent(bool down)
         // A terminal takes Ctrl+C as an interrupt. There, and where no key can be posted or
         // the program is not known, what is selected (the primary selection) is the copy.
         target_ = Target::Primary;
-        if (!copyFromPrimary(native->appId, native->pid) && client_.key(XKB_KEY_Control_L, true))
+        if (!native_.copiesFromPrimary(*native) && native_.key(XKB_KEY_Control_L, true))
             target_ = Target::Keys;
         return 0;
     }
@@ -396,7 +320,7 @@ int RoutedProcesses::PostCommandKeyEvent(bool down)
     case Target::X11:
         return x11_.PostCommandKeyEvent(false);
     case Target::Keys:
-        return client_.key(XKB_KEY_Control_L, false) ? 0 : -1;
+        return native_.key(XKB_KEY_Control_L, false) ? 0 : -1;
     case Target::Primary:
         break;
     }
@@ -413,22 +337,34 @@ int RoutedProcesses::PostKeyEvent(const QString &key, int keyCode, bool down)
         keysym = xkb_utf32_to_keysym(key.at(0).toLower().unicode());
     if (commandDown_ && target_ == Target::Primary) {
         if (down && keysym == XKB_KEY_c)
-            clipboard_.copyPrimary();
+            native_.copyPrimary();
         return 0;
     }
-    return keysym && client_.key(keysym, down) ? 0 : -1;
+    return keysym && native_.key(keysym, down) ? 0 : -1;
 }
 
 int RoutedProcesses::SetProcessWithCreatorFront(const QString &creator)
 {
-    if (lastNative_ && lastNative_->id && !creator.isEmpty() &&
-        lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
-        return swayCommand(QStringLiteral("[con_id=%1] focus").arg(lastNative_->id)) ? 0 : -1;
     if (lastNative_ && !creator.isEmpty() &&
         lastNative_->appId.compare(creator, Qt::CaseInsensitive) == 0)
-        if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(creator))
-            return 0;
+        if (const auto done = native_.activate(*lastNative_))
+            return *done ? 0 : -1;
     return x11_.SetProcessWithCreatorFront(creator);
+}
+
+bool WaylandInput::copiesFromPrimary(const FocusedWindow &front)
+{
+    return copyFromPrimary(front.appId, front.pid);
+}
+
+// sway focuses a window by its container; KWin, by the program's name, when its script runs.
+std::optional<bool> WaylandInput::activate(const FocusedWindow &window)
+{
+    if (window.id)
+        return swayCommand(QStringLiteral("[con_id=%1] focus").arg(window.id));
+    if (KWinFront *kwin = KWinFront::instance(); kwin && kwin->activate(window.appId))
+        return true;
+    return std::nullopt;
 }
 
 } // namespace platform::wayland

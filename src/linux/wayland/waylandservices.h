@@ -24,17 +24,15 @@ class WaylandClipboard : public Clipboard {
 public:
     explicit WaylandClipboard(WaylandClient &client) : client_(client) {}
 
-    bool hasText() override;
-    bool hasPicture() override;
     QStringList formats() override;
-    QString text() override;
-    QByteArray styl() override;
-    void setText(const QString &text) override;
+    std::optional<QByteArray> readFormat(const QString &mime) override;
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
     bool contentsWhole() override { return whole_; }
     quint64 changeCount() override;
+    // Plain text under each of the names that Wayland's and X11's programs ask for.
+    ClipboardContents textFormats(const QString &text) override;
 
     // Every format of what is selected (the primary selection) becomes the clipboard.
     bool copyPrimary();
@@ -51,7 +49,6 @@ private:
     Turn &turn();
     void endTurnLater();
     WaylandClient::Read readOnce(const QString &mime);
-    std::optional<QByteArray> read(const QString &mime);
     // whole, when given, says whether every format was read whole.
     ClipboardContents all(WaylandClient::Selection which, bool *whole = nullptr);
 
@@ -62,17 +59,40 @@ private:
     std::unique_ptr<QObject> turnEnds_ = std::make_unique<QObject>();
 };
 
-// Where the program in front lives.
-class FrontSide {
+// Where the program in front lives, as the routing asks it.
+class Sides {
 public:
-    // x11Front: the X11 side's front program, empty when no X11 window has the focus.
-    FrontSide(WaylandClient &client, std::function<QString()> x11Front);
+    virtual ~Sides() = default;
     // The focused native program, or nullopt when an X11 one (or nothing native) is in front.
-    std::optional<FocusedWindow> nativeFront();
+    virtual std::optional<FocusedWindow> nativeFront() = 0;
     // Whether the user's clipboard is the Wayland one even for an X11 program: the X CLIPBOARD
     // is empty, or the compositor (the X window manager too) holds it only to carry the
     // Wayland clipboard over. Read and given back there, every Wayland type stays as it was.
-    bool clipboardIsWaylands();
+    virtual bool clipboardIsWaylands() = 0;
+};
+
+// What the routing asks of the native side for a copy: keys, the primary selection, the front.
+class NativeInput {
+public:
+    virtual ~NativeInput() = default;
+    // A key of the user's keymap, by keysym, on a virtual keyboard; false when none can be sent.
+    virtual bool key(uint32_t keysym, bool down) = 0;
+    // What is selected (the primary selection) becomes the clipboard.
+    virtual bool copyPrimary() = 0;
+    // Whether this program's copy must come from what is selected: a terminal takes Ctrl+C as
+    // an interrupt, and a program that cannot be told may be one.
+    virtual bool copiesFromPrimary(const FocusedWindow &front) = 0;
+    // The window to the front: true or false as the compositor answered, nullopt when it
+    // offers no way to ask.
+    virtual std::optional<bool> activate(const FocusedWindow &window) = 0;
+};
+
+class FrontSide : public Sides {
+public:
+    // x11Front: the X11 side's front program, empty when no X11 window has the focus.
+    FrontSide(WaylandClient &client, std::function<QString()> x11Front);
+    std::optional<FocusedWindow> nativeFront() override;
+    bool clipboardIsWaylands() override;
 
 private:
     WaylandClient &client_;
@@ -80,39 +100,56 @@ private:
     x11::Atoms atoms_;
 };
 
+// The native side of a session whose compositor speaks data-control: Tapsel's own client, sway's
+// IPC or KWin.
+class WaylandInput : public NativeInput {
+public:
+    WaylandInput(WaylandClient &client, WaylandClipboard &clipboard)
+        : client_(client), clipboard_(clipboard)
+    {
+    }
+    bool key(uint32_t keysym, bool down) override { return client_.key(keysym, down); }
+    bool copyPrimary() override { return clipboard_.copyPrimary(); }
+    bool copiesFromPrimary(const FocusedWindow &front) override;
+    std::optional<bool> activate(const FocusedWindow &window) override;
+
+private:
+    WaylandClient &client_;
+    WaylandClipboard &clipboard_;
+};
+
 class RoutedClipboard : public Clipboard {
 public:
-    RoutedClipboard(Clipboard &x11, WaylandClipboard &wayland, FrontSide &side)
+    RoutedClipboard(Clipboard &x11, Clipboard &wayland, Sides &side)
         : x11_(x11), wayland_(wayland), side_(side)
     {
     }
-    bool hasText() override { return route().hasText(); }
-    bool hasPicture() override { return route().hasPicture(); }
     QStringList formats() override { return route().formats(); }
-    QString text() override { return route().text(); }
-    QByteArray styl() override { return route().styl(); }
-    void setText(const QString &text) override { route().setText(text); }
+    std::optional<QByteArray> readFormat(const QString &mime) override
+    {
+        return route().readFormat(mime);
+    }
     void close() override { route().close(); }
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;
     bool contentsWhole() override { return !lastRead_ || lastRead_->contentsWhole(); }
     quint64 changeCount() override;
+    Clipboard &answering() override { return route(); }
 
 private:
     Clipboard &route();
     Clipboard *lastRead_ = nullptr; // the side of the last contents()
     Clipboard &x11_;
-    WaylandClipboard &wayland_;
-    FrontSide &side_;
+    Clipboard &wayland_;
+    Sides &side_;
     // The side each recent contents() came from, by a hash of what it returned.
     QList<std::pair<size_t, Clipboard *>> takenFrom_;
 };
 
 class RoutedProcesses : public Processes {
 public:
-    RoutedProcesses(Processes &x11, WaylandClient &client, WaylandClipboard &clipboard,
-                    FrontSide &side)
-        : x11_(x11), client_(client), clipboard_(clipboard), side_(side)
+    RoutedProcesses(Processes &x11, NativeInput &native, Sides &side)
+        : x11_(x11), native_(native), side_(side)
     {
     }
     QString GetFrontProcessCreator() override;
@@ -124,9 +161,8 @@ public:
 
 private:
     Processes &x11_;
-    WaylandClient &client_;
-    WaylandClipboard &clipboard_;
-    FrontSide &side_;
+    NativeInput &native_;
+    Sides &side_;
     std::optional<FocusedWindow> lastNative_;
 
     // One keystroke goes to one side, chosen when Command goes down.

@@ -2,18 +2,12 @@
 
 #include "linux/desktop/linuxplatform.h"
 #include "linux/desktop/syslogdiagnostics.h"
-#include "platform/linebreaks.h"
-#include "platform/styl.h"
-#include "richtext/html.h"
-#include "richtext/rtf.h"
-#include "richtext/runs.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QStringDecoder>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
@@ -29,10 +23,7 @@ namespace {
 using Status = XSelectionReader::Status;
 
 const QString kPlain = QStringLiteral("text/plain");
-const QString kPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
 const QString kHtml = QStringLiteral("text/html");
-const QString kQtRichText = QStringLiteral("application/x-qt-richtext");
-const QString kRtf = QStringLiteral("text/rtf");
 const QString kPng = QStringLiteral("image/png");
 const QString kQtImage = QStringLiteral("application/x-qt-image");
 
@@ -62,20 +53,6 @@ int readRank(const QString &mime)
     return 3;
 }
 
-QString withCarriageReturns(QString text)
-{
-    while (text.endsWith(QChar(0)))
-        text.chop(1);
-    return toCarriageReturns(text);
-}
-
-QString decodeUtf8OrLatin1(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
-}
-
 } // namespace
 
 // Targets that are no data: the protocol's own, requests with side effects (DELETE takes the
@@ -86,33 +63,6 @@ bool isMetaTarget(const QByteArray &name)
         "TARGETS",         "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS", "DELETE",   "INSERT_SELECTION",
         "INSERT_PROPERTY", "PIXMAP",    "BITMAP",   "DRAWABLE",     "COLORMAP", "CLIENT_WINDOW"};
     return meta.contains(name);
-}
-
-QString decodeHtml(QByteArrayView bytes)
-{
-    while (bytes.size() >= 2 && bytes.endsWith(QByteArrayView("\0\0", 2)))
-        bytes.chop(2);
-    if (bytes.size() >= 2) {
-        const uchar b0 = uchar(bytes[0]), b1 = uchar(bytes[1]);
-        const bool le = (b0 == 0xff && b1 == 0xfe) || (b0 != 0 && b1 == 0);
-        const bool be = (b0 == 0xfe && b1 == 0xff) || (b0 == 0 && b1 != 0);
-        if (le || be) {
-            QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-            QString text = utf16(bytes.first(bytes.size() & ~qsizetype(1)));
-            while (text.endsWith(QChar(0)))
-                text.chop(1);
-            return text;
-        }
-    }
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    const auto encoding = QStringConverter::encodingForHtml(bytes);
-    if (encoding && *encoding != QStringConverter::Utf8) {
-        QStringDecoder decoder(*encoding);
-        return decoder(bytes);
-    }
-    // UTF-8, or a charset Qt cannot decode: Latin-1 is the nearest of those when UTF-8 fails.
-    return decodeUtf8OrLatin1(bytes);
 }
 
 QtClipboard::QtClipboard()
@@ -367,11 +317,6 @@ QByteArray qtFormatData(const QMimeData *md, const QString &format)
     return md->data(format);
 }
 
-bool isPlainText(const QString &mime)
-{
-    return mime == kPlain || mime.startsWith(kPlain + QLatin1Char(';'), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 QStringList QtClipboard::formats()
@@ -392,69 +337,21 @@ QStringList QtClipboard::formats()
     return out;
 }
 
-bool QtClipboard::hasText()
-{
-    const QStringList all = formats();
-    return std::any_of(all.begin(), all.end(), isPlainText);
-}
-
-bool QtClipboard::hasPicture()
-{
-    const QStringList all = formats();
-    return std::any_of(all.begin(), all.end(), [](const QString &f) {
-        return f.startsWith(QLatin1String("image/"), Qt::CaseInsensitive);
-    });
-}
-
-QString QtClipboard::text()
+std::optional<QByteArray> QtClipboard::readFormat(const QString &mime)
 {
     switch (source()) {
     case Source::Empty:
-        return {};
+        return std::nullopt;
     case Source::Qt: {
         const QMimeData *md = qtData();
-        return md ? withCarriageReturns(md->text()) : QString();
+        if (!md || !qtFormats(md).contains(mime))
+            return std::nullopt;
+        return qtFormatData(md, mime);
     }
     case Source::X:
         break;
     }
-    const auto bytes = xData({kPlain, kPlainUtf8});
-    return bytes ? withCarriageReturns(decodeUtf8OrLatin1(*bytes)) : QString();
-}
-
-QByteArray QtClipboard::styl()
-{
-    QByteArray html;
-    const Source from = source();
-    switch (from) {
-    case Source::Empty:
-        return {};
-    case Source::Qt:
-        if (const QMimeData *md = qtData()) {
-            html = md->data(kHtml);
-            if (html.isEmpty())
-                html = md->data(kQtRichText);
-        }
-        break;
-    case Source::X:
-        html = xData({kHtml, kQtRichText}).value_or(QByteArray());
-        break;
-    }
-    if (html.isEmpty())
-        return {};
-    const QString page = decodeHtml(html);
-    QString ownFamily;
-    if (richtext::fromLibreOffice(page)) {
-        QByteArray rtf;
-        if (from == Source::Qt) {
-            if (const QMimeData *md = qtData())
-                rtf = md->data(kRtf);
-        } else {
-            rtf = xData({kRtf}).value_or(QByteArray());
-        }
-        ownFamily = richtext::rtfDefaultFamily(rtf);
-    }
-    return richtext::stylesFor(text(), page, ownFamily);
+    return xData({mime});
 }
 
 ClipboardContents QtClipboard::contents()
@@ -552,8 +449,6 @@ void QtClipboard::offer(const ClipboardContents &contents)
     if (!XSelectionReader::ownedBy(reader_.owner(), qtConnection_))
         platformWarning(QStringLiteral("Could not take the clipboard"));
 }
-
-void QtClipboard::setText(const QString &text) { offer({{kPlain, toLineFeeds(text).toUtf8()}}); }
 
 void QtClipboard::setContents(const ClipboardContents &contents)
 {

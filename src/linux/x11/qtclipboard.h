@@ -18,10 +18,6 @@ class QMimeData;
 
 namespace platform::x11 {
 
-// HTML bytes as programs offer them (UTF-8, UTF-16 with or without a byte order mark, or the
-// charset its <meta> names) as text.
-QString decodeHtml(QByteArrayView bytes);
-
 // Whether a selection target is part of X11's selection protocol rather than data.
 bool isMetaTarget(const QByteArray &name);
 
@@ -43,12 +39,8 @@ public:
     QtClipboard();
     ~QtClipboard() override;
 
-    bool hasText() override;
-    bool hasPicture() override;
     QStringList formats() override;
-    QString text() override;
-    QByteArray styl() override;
-    void setText(const QString &text) override;
+    std::optional<QByteArray> readFormat(const QString &mime) override;
     void close() override {}
     ClipboardContents contents() override;
     void setContents(const ClipboardContents &contents) override;

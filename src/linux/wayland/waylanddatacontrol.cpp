@@ -1,18 +1,17 @@
-// Data-control: the clipboard and the primary selection read and offered without keyboard focus.
+// Data-control: the clipboard and the primary selection of native programs, read and offered
+// without focus, and the pastes of Tapsel's own offers.
 #include "linux/wayland/waylandclient.h"
-
+#include "linux/wayland/waylandlisteners.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <utility>
-#include <wayland-client.h>
 
 namespace platform::wayland {
 
@@ -93,99 +92,79 @@ private:
 
 } // namespace
 
-// Plain functions for libwayland's data-control listener tables.
-struct DataControlListeners {
-    static WaylandClient *self(void *data) { return static_cast<WaylandClient *>(data); }
+void WaylandListeners::offerType(void *data, zwlr_data_control_offer_v1 *offer, const char *mime)
+{
+    WaylandClient *c = self(data);
+    const QString type = QString::fromUtf8(mime);
+    if (auto it = c->pending_.find(offer); it != c->pending_.end())
+        it->append(type);
+    else if (c->clipboard_.offer == offer)
+        c->clipboard_.types.append(type);
+    else if (c->primary_.offer == offer)
+        c->primary_.types.append(type);
+}
 
-    static void offerType(void *data, zwlr_data_control_offer_v1 *offer, const char *mime)
-    {
-        WaylandClient *c = self(data);
-        const QString type = QString::fromUtf8(mime);
-        if (auto it = c->pending_.find(offer); it != c->pending_.end())
-            it->append(type);
-        else if (c->clipboard_.offer == offer)
-            c->clipboard_.types.append(type);
-        else if (c->primary_.offer == offer)
-            c->primary_.types.append(type);
-    }
-    static constexpr zwlr_data_control_offer_v1_listener offerListener{offerType};
+const zwlr_data_control_offer_v1_listener WaylandListeners::offerListener{offerType};
 
-    static void dataOffer(void *data, zwlr_data_control_device_v1 *,
-                          zwlr_data_control_offer_v1 *offer)
-    {
-        WaylandClient *c = self(data);
-        c->pending_.insert(offer, {});
-        zwlr_data_control_offer_v1_add_listener(offer, &offerListener, c);
-    }
-    static void select(WaylandClient *c, WaylandClient::Offer &slot,
-                       zwlr_data_control_offer_v1 *offer)
-    {
-        if (slot.offer && slot.offer != offer)
-            zwlr_data_control_offer_v1_destroy(slot.offer);
-        slot.offer = offer;
-        slot.types = offer ? c->pending_.take(offer) : QStringList();
-    }
-    static void selection(void *data, zwlr_data_control_device_v1 *,
-                          zwlr_data_control_offer_v1 *offer)
-    {
-        WaylandClient *c = self(data);
-        if (!c->ownClipboard_.source)
-            ++c->clipboardChanges_;
-        select(c, c->clipboard_, offer);
-    }
-    static void primarySelection(void *data, zwlr_data_control_device_v1 *,
+void WaylandListeners::dataOffer(void *data, zwlr_data_control_device_v1 *,
                                  zwlr_data_control_offer_v1 *offer)
-    {
-        select(self(data), self(data)->primary_, offer);
-    }
-    static void finished(void *data, zwlr_data_control_device_v1 *device)
-    {
-        WaylandClient *c = self(data);
-        zwlr_data_control_device_v1_destroy(device);
-        c->dataDevice_ = nullptr;
-    }
-    static constexpr zwlr_data_control_device_v1_listener deviceListener{
-        dataOffer, selection, finished, primarySelection};
-
-    static void send(void *data, zwlr_data_control_source_v1 *source, const char *mime, int fd)
-    {
-        self(data)->answer(source, mime, fd);
-    }
-    static void cancelled(void *data, zwlr_data_control_source_v1 *source)
-    {
-        WaylandClient *c = self(data);
-        if (c->ownClipboard_.source == source)
-            ++c->clipboardChanges_; // another program took the clipboard from us
-        for (WaylandClient::Source *s : {&c->ownClipboard_, &c->ownPrimary_})
-            if (s->source == source)
-                c->dropSource(*s);
-    }
-    static constexpr zwlr_data_control_source_v1_listener sourceListener{send, cancelled};
-};
-
-void WaylandClient::startDataControl()
 {
-    if (!dataManager_ || !seat_)
-        return;
-    dataDevice_ = zwlr_data_control_manager_v1_get_data_device(dataManager_, seat_);
-    zwlr_data_control_device_v1_add_listener(dataDevice_, &DataControlListeners::deviceListener,
-                                             this);
+    WaylandClient *c = self(data);
+    c->pending_.insert(offer, {});
+    zwlr_data_control_offer_v1_add_listener(offer, &offerListener, c);
 }
 
-void WaylandClient::stopDataControl()
+void WaylandListeners::select(WaylandClient *c, WaylandClient::Offer &slot,
+                              zwlr_data_control_offer_v1 *offer)
 {
-    dropSource(ownClipboard_);
-    dropSource(ownPrimary_);
-    for (Offer *o : {&clipboard_, &primary_})
-        if (o->offer)
-            zwlr_data_control_offer_v1_destroy(o->offer);
-    for (auto it = pending_.begin(); it != pending_.end(); ++it)
-        zwlr_data_control_offer_v1_destroy(it.key());
-    if (dataDevice_)
-        zwlr_data_control_device_v1_destroy(dataDevice_);
-    if (dataManager_)
-        zwlr_data_control_manager_v1_destroy(dataManager_);
+    if (slot.offer && slot.offer != offer)
+        zwlr_data_control_offer_v1_destroy(slot.offer);
+    slot.offer = offer;
+    slot.types = offer ? c->pending_.take(offer) : QStringList();
 }
+
+void WaylandListeners::selection(void *data, zwlr_data_control_device_v1 *,
+                                 zwlr_data_control_offer_v1 *offer)
+{
+    WaylandClient *c = self(data);
+    if (!c->ownClipboard_.source)
+        ++c->clipboardChanges_;
+    select(c, c->clipboard_, offer);
+}
+
+void WaylandListeners::primarySelection(void *data, zwlr_data_control_device_v1 *,
+                                        zwlr_data_control_offer_v1 *offer)
+{
+    select(self(data), self(data)->primary_, offer);
+}
+
+void WaylandListeners::finished(void *data, zwlr_data_control_device_v1 *device)
+{
+    WaylandClient *c = self(data);
+    zwlr_data_control_device_v1_destroy(device);
+    c->dataDevice_ = nullptr;
+}
+
+const zwlr_data_control_device_v1_listener WaylandListeners::deviceListener{
+    dataOffer, selection, finished, primarySelection};
+
+void WaylandListeners::send(void *data, zwlr_data_control_source_v1 *source, const char *mime,
+                            int fd)
+{
+    self(data)->answer(source, mime, fd);
+}
+
+void WaylandListeners::cancelled(void *data, zwlr_data_control_source_v1 *source)
+{
+    WaylandClient *c = self(data);
+    if (c->ownClipboard_.source == source)
+        ++c->clipboardChanges_; // another program took the clipboard from us
+    for (WaylandClient::Source *s : {&c->ownClipboard_, &c->ownPrimary_})
+        if (s->source == source)
+            c->dropSource(*s);
+}
+
+const zwlr_data_control_source_v1_listener WaylandListeners::sourceListener{send, cancelled};
 
 WaylandClient::Offer *WaylandClient::current(Selection which)
 {
@@ -298,7 +277,7 @@ bool WaylandClient::offer(Selection which, const ClipboardContents &formats)
     Source next;
     if (!formats.isEmpty()) {
         next.source = zwlr_data_control_manager_v1_create_data_source(dataManager_);
-        zwlr_data_control_source_v1_add_listener(next.source, &DataControlListeners::sourceListener,
+        zwlr_data_control_source_v1_add_listener(next.source, &WaylandListeners::sourceListener,
                                                  this);
         QStringList offered;
         for (const ClipboardFormat &f : formats) {

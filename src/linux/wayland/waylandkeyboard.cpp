@@ -1,15 +1,14 @@
-// The virtual keyboard: keys of the user's own keymap sent as if from a physical keyboard, on
-// wlroots' virtual-keyboard protocol or KWin's fake input.
-#include "linux/wayland/waylandclient.h"
-
+// Keys through the virtual-keyboard protocol with a complete keymap or, on KWin, through its
+// fake input in the seat's keymap.
 #include "fake-input-client-protocol.h"
+#include "linux/wayland/waylandclient.h"
+#include "linux/wayland/waylandlisteners.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <cstring>
-#include <fcntl.h>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -32,6 +31,38 @@ uint32_t nowMs()
 }
 
 } // namespace
+
+// The seat's keymap as the compositor hands it to every client: the user's own, whole.
+void WaylandListeners::keymap(void *data, wl_keyboard *, uint32_t format, int32_t fd, uint32_t size)
+{
+    WaylandClient *c = self(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && !c->keyboard_) {
+        void *map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            c->seatKeymap_ = QByteArray(static_cast<const char *>(map), qsizetype(size));
+            while (c->seatKeymap_.endsWith('\0'))
+                c->seatKeymap_.chop(1);
+            ::munmap(map, size);
+        }
+    }
+    closeFd(fd);
+}
+
+void WaylandListeners::enter(void *, wl_keyboard *, uint32_t, wl_surface *, wl_array *) {}
+
+void WaylandListeners::leave(void *, wl_keyboard *, uint32_t, wl_surface *) {}
+
+void WaylandListeners::key(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+void WaylandListeners::modifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t,
+                                 uint32_t)
+{
+}
+
+void WaylandListeners::repeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
+
+const wl_keyboard_listener WaylandListeners::keyboardListener{keymap, enter,     leave,
+                                                              key,    modifiers, repeatInfo};
 
 QByteArray WaylandClient::keymapText()
 {

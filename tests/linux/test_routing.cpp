@@ -1,0 +1,167 @@
+// The routing of a Wayland session, on recording stand-ins for both sides: which side gets the
+// Copy keystroke (a native terminal copies what is selected, with no keys), which side's
+// clipboard is read, and that contents go back to the side they came from.
+#include "linux/wayland/waylandservices.h"
+#include "support/fakes.h"
+#include "support/rows.h"
+
+#include <xkbcommon/xkbcommon.h>
+
+using platform::ClipboardContents;
+using platform::wayland::FocusedWindow;
+using platform::wayland::RoutedClipboard;
+using platform::wayland::RoutedProcesses;
+
+namespace {
+
+struct FakeSides : platform::wayland::Sides {
+    std::optional<FocusedWindow> nativeFront() override { return native; }
+    bool clipboardIsWaylands() override { return waylandClipboard; }
+    std::optional<FocusedWindow> native;
+    bool waylandClipboard = false;
+};
+
+struct FakeNative : platform::wayland::NativeInput {
+    bool key(uint32_t keysym, bool down) override
+    {
+        if (!keyboard)
+            return false;
+        keys.append(QStringLiteral("%1-%2").arg(keysym).arg(down ? "down" : "up"));
+        return true;
+    }
+    bool copyPrimary() override
+    {
+        ++primaryCopies;
+        return true;
+    }
+    bool copiesFromPrimary(const FocusedWindow &) override { return terminal; }
+    std::optional<bool> activate(const FocusedWindow &window) override
+    {
+        activated.append(window.appId);
+        return true;
+    }
+    bool keyboard = true;
+    bool terminal = false;
+    QStringList keys;
+    int primaryCopies = 0;
+    QStringList activated;
+};
+
+FocusedWindow native(const QString &appId)
+{
+    FocusedWindow w;
+    w.found = true;
+    w.appId = appId;
+    return w;
+}
+
+// Both sides of a session, and the routing over them.
+struct Session {
+    fakes::Journal journal;
+    fakes::FakeClipboard x11Clipboard{journal}, waylandClipboard{journal};
+    fakes::FakeDesktop x11{journal, x11Clipboard};
+    FakeSides sides;
+    FakeNative input;
+    RoutedClipboard clipboard{x11Clipboard, waylandClipboard, sides};
+    RoutedProcesses processes{x11, input, sides};
+
+    // Command+C, as the print posts it.
+    void copyKeystroke()
+    {
+        processes.PostCommandKeyEvent(true);
+        processes.PostKeyEvent(QStringLiteral("C"), 8, true);
+        processes.PostKeyEvent(QStringLiteral("C"), 8, false);
+        processes.PostCommandKeyEvent(false);
+    }
+};
+
+const QString kControl = QString::number(XKB_KEY_Control_L), kC = QString::number(XKB_KEY_c);
+
+struct KeystrokeCase {
+    const char *name;
+    std::optional<FocusedWindow> front;
+    bool terminal;
+    bool keyboard;
+    QStringList nativeKeys, x11Keys;
+    int primaryCopies;
+};
+void PrintTo(const KeystrokeCase &c, std::ostream *os) { *os << c.name; }
+
+class CopyKeystroke : public testing::TestWithParam<KeystrokeCase> {};
+
+} // namespace
+
+TEST_P(CopyKeystroke, GoesToTheSideInFront)
+{
+    const KeystrokeCase &c = GetParam();
+    Session s;
+    s.sides.native = c.front;
+    s.input.terminal = c.terminal;
+    s.input.keyboard = c.keyboard;
+    s.copyKeystroke();
+    EXPECT_EQ(s.input.keys, c.nativeKeys);
+    EXPECT_EQ(s.x11.keys, c.x11Keys);
+    EXPECT_EQ(s.input.primaryCopies, c.primaryCopies);
+    EXPECT_EQ(s.processes.GetFrontProcessCreator(), c.front ? c.front->appId : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, CopyKeystroke,
+    testing::Values(
+        KeystrokeCase{
+            "a native terminal: what is selected, no keys", native("foot"), true, true, {}, {}, 1},
+        KeystrokeCase{"a native editor: Ctrl+C on the virtual keyboard",
+                      native("org.gnome.TextEditor"),
+                      false,
+                      true,
+                      {kControl + "-down", kC + "-down", kC + "-up", kControl + "-up"},
+                      {},
+                      0},
+        KeystrokeCase{
+            "no virtual keyboard: what is selected", native("mousepad"), false, false, {}, {}, 1},
+        KeystrokeCase{"an X11 program: X11's keys",
+                      std::nullopt,
+                      false,
+                      true,
+                      {},
+                      {"cmd-down", "C/8-down", "C/8-up", "cmd-up"},
+                      0}),
+    RowName());
+
+TEST(Routing, TheClipboardIsReadWhereTheUserHasItAndGoesBackWhereItCameFrom)
+{
+    Session s;
+    s.x11Clipboard.setPlain(QStringLiteral("X11's own"));
+    s.waylandClipboard.data = {{"text/plain;charset=utf-8", "Wayland's"},
+                               {"application/x-private", "private"}};
+
+    // An X11 program in front with a clipboard of X11's own.
+    EXPECT_EQ(s.clipboard.text(), "X11's own");
+    // The window manager holds the X CLIPBOARD only to carry Wayland's over: Wayland's is read.
+    s.sides.waylandClipboard = true;
+    EXPECT_EQ(s.clipboard.text(), "Wayland's");
+    const ClipboardContents saved = s.clipboard.contents();
+    EXPECT_EQ(saved, s.waylandClipboard.data);
+
+    // The copy moved the clipboard to X11 (an X11 program's copy): what was put aside goes
+    // back to Wayland, every type; Tapsel's own text goes where the user is now.
+    s.sides.waylandClipboard = false;
+    s.waylandClipboard.setPlain(QString());
+    s.clipboard.setContents(saved);
+    EXPECT_EQ(s.waylandClipboard.data, saved);
+    EXPECT_EQ(s.x11Clipboard.text(), "X11's own");
+    s.clipboard.setText(QStringLiteral("emptied"));
+    EXPECT_EQ(s.x11Clipboard.text(), "emptied");
+    EXPECT_EQ(s.waylandClipboard.data, saved);
+
+    // A native program in front: its side, whatever X11 holds.
+    s.sides.native = native(QStringLiteral("foot"));
+    EXPECT_EQ(s.clipboard.text(), "Wayland's");
+    EXPECT_EQ(s.clipboard.formats(),
+              (QStringList{"text/plain;charset=utf-8", "application/x-private"}));
+    // The front handed back to the native program it was, through the compositor.
+    s.processes.GetFrontProcessCreator();
+    s.sides.native.reset();
+    EXPECT_EQ(s.processes.SetProcessWithCreatorFront(QStringLiteral("foot")), 0);
+    EXPECT_EQ(s.input.activated, QStringList{"foot"});
+}
