@@ -244,28 +244,36 @@ void StyledTextField::alignColumns()
     filling_ = true;
     QTextCursor cursor(&doc);
     auto group = groups.cbegin();
-    QList<QTextOption::Tab> stops;
     int line = -1;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         ++line;
-        if (group != groups.cend() && line >= group->firstLine + group->lines)
-            ++group;
         if (group != groups.cend() && line == group->firstLine) {
-            stops.clear();
+            QList<QTextOption::Tab> stops;
             for (const qreal x : group->stops)
                 stops.append(QTextOption::Tab(x, QTextOption::LeftTab));
-        }
-        const bool inGroup = group != groups.cend() && line >= group->firstLine;
-        QTextBlockFormat format = b.blockFormat();
-        if (inGroup ? format.tabPositions() == stops
-                    : !format.hasProperty(QTextFormat::TabPositions))
-            continue;
-        if (inGroup)
-            format.setTabPositions(stops);
-        else
+            // The group's paragraphs at once: one change of the document, not one a line.
+            QTextBlock last = b;
+            bool same = b.blockFormat().tabPositions() == stops;
+            for (int i = 1; i < group->lines; ++i) {
+                last = last.next();
+                same = same && last.blockFormat().tabPositions() == stops;
+            }
+            if (!same) {
+                cursor.setPosition(b.position());
+                cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
+                QTextBlockFormat format;
+                format.setTabPositions(stops);
+                cursor.mergeBlockFormat(format);
+            }
+            b = last;
+            line += int(group->lines) - 1;
+            ++group;
+        } else if (b.blockFormat().hasProperty(QTextFormat::TabPositions)) {
+            QTextBlockFormat format = b.blockFormat();
             format.clearProperty(QTextFormat::TabPositions);
-        cursor.setPosition(b.position());
-        cursor.setBlockFormat(format);
+            cursor.setPosition(b.position());
+            cursor.setBlockFormat(format);
+        }
     }
     columns_ = !groups.isEmpty();
     filling_ = false;
