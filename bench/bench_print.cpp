@@ -363,6 +363,7 @@ int main(int argc, char **argv)
         spaced.replace(QChar('\t'), QChar(' '));
         // Rounds alternate, so that load from elsewhere falls on both alike.
         QList<double> ms[2], composeMs[2];
+        int pages[2] = {0, 0};
         for (int i = 0; i < runs; ++i) {
             for (const int tabs : {0, 1}) {
                 const QString &text = tabs ? table : spaced;
@@ -370,6 +371,7 @@ int main(int argc, char **argv)
                 const TapselPrint r = printOnce(fields, text, selectionStyles(text), pdf);
                 ms[tabs].append(r.ms);
                 composeMs[tabs].append(r.composeMs);
+                pages[tabs] = pdfPages(pdf);
             }
         }
         const auto median = [](QList<double> v) {
@@ -378,12 +380,12 @@ int main(int argc, char **argv)
         };
         std::printf("%lld characters of table rows, printed to a file (real yield):\n",
                     qlonglong(table.size()));
-        std::printf("%-28s %12s %12s\n", "", "composing", "in all");
-        std::printf("%-28s %12.1f %12.1f\n", "a space between cells", median(composeMs[0]),
-                    median(ms[0]));
-        std::printf("%-28s %12.1f %12.1f\n", "a tab, columns lined up", median(composeMs[1]),
-                    median(ms[1]));
-        std::printf("%-28s %12s %12.2f\n", "  ratio", "", median(ms[1]) / median(ms[0]));
+        std::printf("%-28s %6s %12s %12s\n", "", "pages", "composing", "in all");
+        std::printf("%-28s %6d %12.1f %12.1f\n", "a space between cells", pages[0],
+                    median(composeMs[0]), median(ms[0]));
+        std::printf("%-28s %6d %12.1f %12.1f\n", "a tab, columns lined up", pages[1],
+                    median(composeMs[1]), median(ms[1]));
+        std::printf("%-28s %6s %12s %12.2f\n", "  ratio", "", "", median(ms[1]) / median(ms[0]));
         platform::bind({});
         return 0;
     }
