@@ -6,7 +6,7 @@
 //  - a page of 2,000 colour emoji against the same lines of letters.
 //
 //   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | sizes |
-//   header | tapsel [COPIES]]]
+//   header | tapsel [COPIES] | columns [COPIES]]]
 //
 // RUNS (default 5) is how many times each case runs; the median is reported. The print table's
 // cases take turns, round after round, and report wall and CPU time (user + system); "table"
@@ -16,8 +16,10 @@
 // and memory against size: COPIES selections one after the other, default 1, or its first
 // TAPSEL_BENCH_CHARS characters; the PDF is kept where TAPSEL_BENCH_PDF says). "header" prints
 // Tapsel's way without and with the page header, round after round, and reports what the header
-// costs as a ratio. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Build
-// with optimisation (the default RelWithDebInfo).
+// costs as a ratio. "columns" prints COPIES times about 300 KB of tab-separated cells (default 1)
+// and the same text with a space for each tab, round after round, and reports what lining up the
+// columns costs as a ratio. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise. Build with optimisation (the default RelWithDebInfo).
 #include "common/module1.h"
 #include "linux/desktop/linuxplatform.h"
 #include "linux/print/qtprintservice.h"
@@ -126,6 +128,28 @@ QString selectionText()
             text += QChar('\r');
             lineInParagraph = 0;
         }
+    }
+    return text;
+}
+
+// About 300 KB of table rows: four to seven cells of words and numbers with a tab between
+// them, a line of prose after every hundred rows.
+QString tableText()
+{
+    static const char *const words[] = {"ferry",          "harbour",    "pier",       "water taxi",
+                                        "island shuttle", "night boat", "lighthouse", "old town",
+                                        "buoys",          "fuel"};
+    QRandomGenerator rng(7);
+    QString text;
+    for (int row = 1; text.size() < 300 * 1024; ++row) {
+        const int cells = int(rng.bounded(4, 8));
+        for (int c = 0; c < cells; ++c) {
+            if (c)
+                text += QChar('\t');
+            text += c % 2 ? QString::number(rng.bounded(100000) / 100.0, 'f', 2)
+                          : QLatin1String(words[rng.bounded(int(std::size(words)))]);
+        }
+        text += row % 100 ? QStringLiteral("\r") : QStringLiteral("\rTotals of the week\r");
     }
     return text;
 }
@@ -340,13 +364,49 @@ int main(int argc, char **argv)
     const bool tableOnly = argc > 2 && QByteArray(argv[2]) == "table";
     const bool headerOnly = argc > 2 && QByteArray(argv[2]) == "header";
     const bool sizesOnly = argc > 2 && QByteArray(argv[2]) == "sizes";
-    const int copies = tapselOnly && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
+    const bool columnsOnly = argc > 2 && QByteArray(argv[2]) == "columns";
+    const int copies = (tapselOnly || columnsOnly) && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
     NoYield noYield;
     const auto realFramework = platform::desktop::makeFramework();
     const auto print = platform::cups::makePrintService();
     Fields fields;
 
     std::printf("Median of %d runs, milliseconds.\n\n", runs);
+    if (columnsOnly) {
+        bindFramework(realFramework.get(), print.get());
+        QTemporaryDir columnsDir;
+        const QString pdf = columnsDir.filePath("columns.pdf");
+        const QString table = tableText().repeated(copies);
+        QString spaced = table;
+        spaced.replace(QChar('\t'), QChar(' '));
+        // Rounds alternate, so that load from elsewhere falls on both alike.
+        QList<double> ms[2], composeMs[2];
+        int pages[2] = {0, 0};
+        for (int i = 0; i < runs; ++i) {
+            for (const int tabs : {0, 1}) {
+                const QString &text = tabs ? table : spaced;
+                beforePrint(pdf);
+                const TapselPrint r = printOnce(fields, text, selectionStyles(text), pdf);
+                ms[tabs].append(r.ms);
+                composeMs[tabs].append(r.composeMs);
+                pages[tabs] = pdfPages(pdf);
+            }
+        }
+        const auto median = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.at(v.size() / 2);
+        };
+        std::printf("%lld characters of table rows, printed to a file (real yield):\n",
+                    qlonglong(table.size()));
+        std::printf("%-28s %6s %12s %12s\n", "", "pages", "composing", "in all");
+        std::printf("%-28s %6d %12.1f %12.1f\n", "a space between cells", pages[0],
+                    median(composeMs[0]), median(ms[0]));
+        std::printf("%-28s %6d %12.1f %12.1f\n", "a tab, columns lined up", pages[1],
+                    median(composeMs[1]), median(ms[1]));
+        std::printf("%-28s %6s %12s %12.2f\n", "  ratio", "", "", median(ms[1]) / median(ms[0]));
+        platform::bind({});
+        return 0;
+    }
     if (!tapselOnly && !tableOnly && !headerOnly && !sizesOnly)
         benchMerges(runs, {{"no-op yield", &noYield}, {"real yield", realFramework.get()}},
                     print.get());

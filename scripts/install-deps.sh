@@ -22,14 +22,14 @@ demo=(
     xvfb openbox dbus-x11 x11-utils xdotool mousepad poppler-utils
 )
 # The tests: unit tests, a virtual desktop, an editor, keys, clipboard, PDF, pictures, and
-# the checks of an installed copy; browsers and LibreOffice Writer (with the fonts its test
-# document names) as real rich-text sources; text in many scripts and colour emoji, and
+# the checks of an installed copy; browsers, LibreOffice Writer (with the fonts its test
+# document names) and Gnumeric as real rich-text sources; text in many scripts and colour emoji, and
 # reading it back; clang with libFuzzer for the fuzz targets.
 test=(
     googletest libgtest-dev
     xvfb openbox trayer dbus-x11 x11-utils xdotool xclip mousepad xterm poppler-utils imagemagick
     desktop-file-utils appstream man-db groff-base
-    chromium firefox-esr libreoffice-writer fonts-liberation2
+    chromium firefox-esr libreoffice-writer fonts-liberation2 gnumeric
     fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji icu-devtools
     clang libclang-rt-14-dev clang-format clang-tidy
     sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin mutter

@@ -238,6 +238,25 @@ TEST(RichTextStyles, RealProgramsClipboardsKeepHeadingBoldItalicColourAndLink)
           {"Total", {10, false, false, true, kBlack}},
           {"28.00", {10, false, false, false, kBlack}},
           {"228", {10, false, false, false, kBlack}}}},
+        // A range with a long cell and empty cells, and a web table with a heading above it.
+        {"gnumeric-1.12.55-budget",
+         {{"Item", {10, true, false, false, kBlack}},
+          {"Amount", {10, true, false, false, kBlack}},
+          {"costs", {10, false, false, false, kBlack}},
+          {"1300", {10, false, false, false, kBlack}},
+          {"over budget", {10, false, false, false, kRed}},
+          {"95.00", {10, false, false, false, kBlack}},
+          {"Total", {10, true, false, false, kBlack}},
+          {"4435.75", {10, true, false, false, kBlack}}}},
+        {"chromium-156-table",
+         {{"Harbour", {24, true, false, false, kBlack}},
+          {"Fares and seats", body},
+          {"Boat", {12, true, false, false, kBlack}},
+          {"lighthouse", body},
+          {"Water taxi", {12, false, false, false, qRgb(204, 0, 0)}},
+          {"Island shuttle", italic},
+          {"9.75", {12, true, false, false, kBlack}},
+          {"Children", body}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -2,10 +2,18 @@
 
 #include "platform/linebreaks.h"
 #include "platform/styl.h"
+#include "platform/tabcolumns.h"
 
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
 
 namespace platform {
 
@@ -52,12 +60,14 @@ void StyledTextField::fill(const QString &text)
     QTextCursor cursor(document());
     cursor.setCharFormat(ownFormat(ownStyle_));
     cursor.insertText(t);
+    columns_ = false;
     filling_ = false;
 }
 
 void StyledTextField::setText(const QString &text)
 {
     fill(text);
+    alignColumns();
     record_ = styl::fromDocument(*document());
     styled_ = false;
 }
@@ -80,6 +90,7 @@ void StyledTextField::setTextAndStyl(const QString &text, const QByteArray &reco
         styl::applyToDocument(*document(), styl::encode(runs));
         filling_ = false;
     }
+    alignColumns();
     record_ = styl::encode(runs);
     styled_ = true;
 }
@@ -120,6 +131,152 @@ bool StyledTextField::append(const QString &text, const QList<styl::Run> &runs)
     styl::applyToDocument(doc, record, held);
     filling_ = false;
     return true;
+}
+
+} // namespace platform
+
+// The resolution of the font sizes that a document's tab stops are measured in: the screen's
+// by Qt's own rule. Qt exports it; no public call gives it.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
+namespace platform {
+
+namespace {
+
+// Text is measured where it prints: at the printer's resolution (QPrinter::HighResolution),
+// where fonts take sizes closer to their own than at the screen's whole pixels.
+constexpr int kPrinterDpi = 1200;
+
+// The widths of pieces of a document's text in the fonts they are set in, in the units of its
+// layout's tab stops; pieces within one paragraph, asked for in the order of the text.
+class PieceWidths {
+public:
+    PieceWidths(const QTextDocument &document, const QString &text)
+        : document_(document), text_(text), printer_(1, 1, QImage::Format_ARGB32),
+          toStops_(qreal(qt_defaultDpiY()) / kPrinterDpi)
+    {
+        printer_.setDotsPerMeterX(qRound(kPrinterDpi / 0.0254));
+        printer_.setDotsPerMeterY(qRound(kPrinterDpi / 0.0254));
+    }
+
+    // The width of [from, to) and a space in the font of the tab at to.
+    qreal room(qsizetype from, qsizetype to)
+    {
+        if (!block_.isValid() || from >= block_.position() + block_.length()) {
+            block_ = document_.findBlock(int(from));
+            fragment_ = block_.begin();
+        }
+        qreal width = 0;
+        for (; !fragment_.atEnd(); ++fragment_) {
+            const QTextFragment f = fragment_.fragment();
+            const qsizetype at = qMax<qsizetype>(from, f.position());
+            const qsizetype end = qMin<qsizetype>(to, f.position() + f.length());
+            if (end > at)
+                width += fontOf(f).width(QStringView(text_).sliced(at, end - at));
+            // The tab's fragment, where the next cell may start too.
+            if (f.position() + f.length() > to)
+                return (width + fontOf(f).space) * toStops_;
+        }
+        return width * toStops_;
+    }
+
+private:
+    struct Font {
+        QFontMetricsF metrics;
+        qreal space;
+        // The advances of characters that no shaping changes much (before the combining
+        // marks): a table's cells are measured letter by letter, where shaping each cell
+        // would cost more than printing it. Kerning and ligatures only narrow them.
+        std::array<qreal, 0x300> advances;
+
+        explicit Font(const QFontMetricsF &m) : metrics(m), space(m.horizontalAdvance(QChar(' ')))
+        {
+            advances.fill(-1);
+        }
+
+        qreal width(QStringView piece)
+        {
+            qreal sum = 0;
+            for (const QChar c : piece) {
+                if (c.unicode() >= advances.size())
+                    return metrics.horizontalAdvance(piece.toString());
+                qreal &a = advances[c.unicode()];
+                if (a < 0)
+                    a = metrics.horizontalAdvance(c);
+                sum += a;
+            }
+            return sum;
+        }
+    };
+
+    Font &fontOf(const QTextFragment &fragment)
+    {
+        std::unique_ptr<Font> &font = fonts_[fragment.charFormatIndex()];
+        if (!font)
+            font = std::make_unique<Font>(QFontMetricsF(
+                fragment.charFormat().font().resolve(document_.defaultFont()), &printer_));
+        return *font;
+    }
+
+    const QTextDocument &document_;
+    const QString &text_;
+    QImage printer_;
+    const qreal toStops_;
+    QTextBlock block_;
+    QTextBlock::iterator fragment_;
+    std::unordered_map<int, std::unique_ptr<Font>> fonts_;
+};
+
+} // namespace
+
+// Tab-separated lines print in columns: their paragraphs' tab stops are where the columns
+// start, measured in the cells' own fonts.
+void StyledTextField::alignColumns()
+{
+    QTextDocument &doc = *document();
+    const QString text = doc.toRawText();
+    if (!columns_ && !text.contains(QChar('\t')))
+        return;
+    PieceWidths widths(doc, text);
+    const QList<TabColumns> groups =
+        tabColumns(text, doc.defaultTextOption().tabStopDistance(),
+                   [&widths](qsizetype from, qsizetype to) { return widths.room(from, to); });
+    filling_ = true;
+    QTextCursor cursor(&doc);
+    auto group = groups.cbegin();
+    int line = -1;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        ++line;
+        if (group != groups.cend() && line == group->firstLine) {
+            QList<QTextOption::Tab> stops;
+            for (const qreal x : group->stops)
+                stops.append(QTextOption::Tab(x, QTextOption::LeftTab));
+            // The group's paragraphs at once: one change of the document, not one a line.
+            QTextBlock last = b;
+            bool same = b.blockFormat().tabPositions() == stops;
+            for (int i = 1; i < group->lines; ++i) {
+                last = last.next();
+                same = same && last.blockFormat().tabPositions() == stops;
+            }
+            if (!same) {
+                cursor.setPosition(b.position());
+                cursor.setPosition(last.position(), QTextCursor::KeepAnchor);
+                QTextBlockFormat format;
+                format.setTabPositions(stops);
+                cursor.mergeBlockFormat(format);
+            }
+            b = last;
+            line += int(group->lines) - 1;
+            ++group;
+        } else if (b.blockFormat().hasProperty(QTextFormat::TabPositions)) {
+            QTextBlockFormat format = b.blockFormat();
+            format.clearProperty(QTextFormat::TabPositions);
+            cursor.setPosition(b.position());
+            cursor.setBlockFormat(format);
+        }
+    }
+    columns_ = !groups.isEmpty();
+    filling_ = false;
 }
 
 } // namespace platform

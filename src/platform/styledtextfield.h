@@ -25,12 +25,15 @@ public:
 private:
     void fill(const QString &text);
     bool append(const QString &text, const QList<styl::Run> &runs);
+    void alignColumns();
     QFont ownStyle_;
     // The runs the field was given, reported as given until the user edits the text.
     QByteArray record_;
     // Whether the text and its formats are those setTextAndStyl made from record_.
     bool styled_ = false;
     bool filling_ = false;
+    // Whether some paragraph has tab stops of its columns.
+    bool columns_ = false;
 };
 
 } // namespace platform

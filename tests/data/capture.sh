@@ -10,13 +10,14 @@
 #     thunderbird-plain      mail-plain.eml, a plain-text message (*bold*, /italic/, _underline_,
 #                            a link, a quote) shown in Thunderbird's message window
 #     gnumeric               harbour-sheet.gnumeric in Gnumeric, the range A1:D7 selected
+#                            (another sheet of tests/data: CAPTURE_SHEET=budget-sheet.gnumeric
+#                            and the range's columns and rows from A1 in CAPTURE_CELLS=4x6)
 # writes OUT_PREFIX.txt (text/plain), OUT_PREFIX.html (text/html), OUT_PREFIX.targets (every
 # type on offer) and OUT_PREFIX.version; for LibreOffice also OUT_PREFIX.rtf (text/rtf).
 # The text is text/plain where offered, else text/plain;charset=utf-8, else UTF8_STRING.
 # Runs on the display in $DISPLAY (a private Xvfb with a window manager, e.g.
 # eval "$(scripts/e2e/desktop.sh start /tmp/desk)"); no program gets the network.
-# Thunderbird and Gnumeric are not test packages: `apt-get install thunderbird gnumeric` to
-# capture them.
+# Thunderbird is not a test package: `apt-get install thunderbird` to capture it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$1
@@ -104,14 +105,17 @@ thunderbird-message | thunderbird-compose | thunderbird-plain)
     ;;
 gnumeric)
     # Settings in memory: nothing read from or left in the user's.
-    cp "$here/harbour-sheet.gnumeric" "$profile/"
+    sheet=${CAPTURE_SHEET:-harbour-sheet.gnumeric}
+    cp "$here/$sheet" "$profile/"
     HOME=$profile GSETTINGS_BACKEND=memory gnumeric --no-splash \
-        "$profile/harbour-sheet.gnumeric" >"$profile/log" 2>&1 &
-    name='^harbour-sheet.gnumeric - Gnumeric$'
+        "$profile/$sheet" >"$profile/log" 2>&1 &
+    name="^${sheet//./\\.} - Gnumeric\$"
     click_at=()
-    # A1 to D7: the header, five rows and the total.
-    select=(ctrl+Home shift+Right shift+Right shift+Right
-        shift+Down shift+Down shift+Down shift+Down shift+Down shift+Down)
+    # A1 to D7 of the harbour sheet: the header, five rows and the total.
+    cells=${CAPTURE_CELLS:-4x7}
+    select=(ctrl+Home)
+    for _ in $(seq $((${cells%x*} - 1))); do select+=(shift+Right); done
+    for _ in $(seq $((${cells#*x} - 1))); do select+=(shift+Down); done
     gnumeric --version 2>/dev/null | sed -n 1p >"$out.version"
     ;;
 *) echo "unknown program $program" >&2; exit 2 ;;
