@@ -62,7 +62,7 @@ void AddNoteWindow::PrintWithNote(Flow flow)
 
     Processes &p = processes();
     const PaletteFields &palette = palette_;
-    palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
+    palette.EditField1->setTextAndStyl(cb.text(), cb.styl(), cb.blockLayout());
     const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     cb.close();

@@ -2,6 +2,8 @@
 // "styl" record derived from the rich text on offer, and whole snapshots of every format.
 #pragma once
 
+#include "platform/blocklayout.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,6 +32,9 @@ public:
     virtual QString text() = 0;
     // The "styl" record whose offsets match text(); empty when the clipboard has no styles.
     virtual QByteArray styl() = 0;
+    // The layout of text()'s paragraphs that the rich text on offer gives (list markers,
+    // space between blocks, raised and lowered characters); empty when it gives none.
+    virtual BlockLayout blockLayout() { return {}; }
     // Replaces every format by this one text (CR becomes LF on the way out).
     virtual void setText(const QString &text) = 0;
     virtual void close() = 0;

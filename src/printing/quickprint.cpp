@@ -237,7 +237,7 @@ bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAg
 void PrintCommands::TakeCopyAsDocument()
 {
     Clipboard &cb = clipboard();
-    EditField1->setTextAndStyl(cb.text(), cb.styl());
+    EditField1->setTextAndStyl(cb.text(), cb.styl(), cb.blockLayout());
     EditField2->setText(QString());
     cb.close();
     // The copy is in the document: the user's clipboard goes back before anything is composed

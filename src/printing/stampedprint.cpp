@@ -40,7 +40,7 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
 
     Processes &p = processes();
-    palette.EditField1->setTextAndStyl(cb.text(), cb.styl());
+    palette.EditField1->setTextAndStyl(cb.text(), cb.styl(), cb.blockLayout());
     palette.EditField2->setText(StampText(commandTime));
     cb.close();
     aside.giveBack();

@@ -1,6 +1,7 @@
 #include "support/fakes.h"
 
 #include "platform/styl.h"
+#include "richtext/blocks.h"
 #include "richtext/runs.h"
 
 #include <QTextBlock>
@@ -87,6 +88,13 @@ QByteArray FakeClipboard::styl()
             return f.data;
     const QByteArray html = value(QStringLiteral("text/html"));
     return html.isEmpty() ? QByteArray() : richtext::stylesFor(text(), QString::fromUtf8(html));
+}
+
+platform::BlockLayout FakeClipboard::blockLayout()
+{
+    const QByteArray html = value(QStringLiteral("text/html"));
+    return html.isEmpty() ? platform::BlockLayout()
+                          : richtext::blockLayoutFor(text(), QString::fromUtf8(html));
 }
 
 ClipboardContents FakeClipboard::contents()

@@ -46,6 +46,8 @@ public:
     QString text() override;
     // A "styl" format put there by a test, else runs derived from text/html.
     QByteArray styl() override;
+    // The layout derived from text/html.
+    platform::BlockLayout blockLayout() override;
     void setText(const QString &text) override;
     void close() override { ++closes; }
     // Every format but those in leftOut.

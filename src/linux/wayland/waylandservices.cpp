@@ -7,6 +7,7 @@
 #include "linux/x11/x11util.h"
 #include "platform/linebreaks.h"
 #include "platform/styl.h"
+#include "richtext/blocks.h"
 #include "richtext/html.h"
 #include "richtext/rtf.h"
 #include "richtext/runs.h"
@@ -164,7 +165,7 @@ QString WaylandClipboard::text()
     return {};
 }
 
-QByteArray WaylandClipboard::styl()
+QString WaylandClipboard::richPage(QString *ownFamily)
 {
     const QStringList types = formats();
     for (const QString &t :
@@ -175,13 +176,26 @@ QByteArray WaylandClipboard::styl()
         if (!html || html->isEmpty())
             continue;
         const QString page = decodeHtml(*html);
-        QString ownFamily;
-        if (richtext::fromLibreOffice(page) && types.contains(QStringLiteral("text/rtf")))
+        if (ownFamily && richtext::fromLibreOffice(page) &&
+            types.contains(QStringLiteral("text/rtf")))
             if (const auto rtf = read(QStringLiteral("text/rtf")))
-                ownFamily = richtext::rtfDefaultFamily(*rtf);
-        return richtext::stylesFor(text(), page, ownFamily);
+                *ownFamily = richtext::rtfDefaultFamily(*rtf);
+        return page;
     }
     return {};
+}
+
+QByteArray WaylandClipboard::styl()
+{
+    QString ownFamily;
+    const QString page = richPage(&ownFamily);
+    return page.isEmpty() ? QByteArray() : richtext::stylesFor(text(), page, ownFamily);
+}
+
+platform::BlockLayout WaylandClipboard::blockLayout()
+{
+    const QString page = richPage(nullptr);
+    return page.isEmpty() ? platform::BlockLayout() : richtext::blockLayoutFor(text(), page);
 }
 
 void WaylandClipboard::setText(const QString &text)

@@ -29,6 +29,7 @@ public:
     QStringList formats() override;
     QString text() override;
     QByteArray styl() override;
+    BlockLayout blockLayout() override;
     void setText(const QString &text) override;
     void close() override {}
     ClipboardContents contents() override;
@@ -52,6 +53,9 @@ private:
     void endTurnLater();
     WaylandClient::Read readOnce(const QString &mime);
     std::optional<QByteArray> read(const QString &mime);
+    // The rich text on offer as text, empty when none; ownFamily, when asked for, is the
+    // document's own family that LibreOffice's RTF names.
+    QString richPage(QString *ownFamily);
     // whole, when given, says whether every format was read whole.
     ClipboardContents all(WaylandClient::Selection which, bool *whole = nullptr);
 
@@ -91,6 +95,7 @@ public:
     QStringList formats() override { return route().formats(); }
     QString text() override { return route().text(); }
     QByteArray styl() override { return route().styl(); }
+    BlockLayout blockLayout() override { return route().blockLayout(); }
     void setText(const QString &text) override { route().setText(text); }
     void close() override { route().close(); }
     ClipboardContents contents() override;

@@ -4,6 +4,7 @@
 #include "linux/desktop/syslogdiagnostics.h"
 #include "platform/linebreaks.h"
 #include "platform/styl.h"
+#include "richtext/blocks.h"
 #include "richtext/html.h"
 #include "richtext/rtf.h"
 #include "richtext/runs.h"
@@ -422,7 +423,7 @@ QString QtClipboard::text()
     return bytes ? withCarriageReturns(decodeUtf8OrLatin1(*bytes)) : QString();
 }
 
-QByteArray QtClipboard::styl()
+QString QtClipboard::richPage(QString *ownFamily)
 {
     QByteArray html;
     const Source from = source();
@@ -443,8 +444,7 @@ QByteArray QtClipboard::styl()
     if (html.isEmpty())
         return {};
     const QString page = decodeHtml(html);
-    QString ownFamily;
-    if (richtext::fromLibreOffice(page)) {
+    if (ownFamily && richtext::fromLibreOffice(page)) {
         QByteArray rtf;
         if (from == Source::Qt) {
             if (const QMimeData *md = qtData())
@@ -452,9 +452,22 @@ QByteArray QtClipboard::styl()
         } else {
             rtf = xData({kRtf}).value_or(QByteArray());
         }
-        ownFamily = richtext::rtfDefaultFamily(rtf);
+        *ownFamily = richtext::rtfDefaultFamily(rtf);
     }
-    return richtext::stylesFor(text(), page, ownFamily);
+    return page;
+}
+
+QByteArray QtClipboard::styl()
+{
+    QString ownFamily;
+    const QString page = richPage(&ownFamily);
+    return page.isEmpty() ? QByteArray() : richtext::stylesFor(text(), page, ownFamily);
+}
+
+platform::BlockLayout QtClipboard::blockLayout()
+{
+    const QString page = richPage(nullptr);
+    return page.isEmpty() ? platform::BlockLayout() : richtext::blockLayoutFor(text(), page);
 }
 
 ClipboardContents QtClipboard::contents()

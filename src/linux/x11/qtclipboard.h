@@ -48,6 +48,7 @@ public:
     QStringList formats() override;
     QString text() override;
     QByteArray styl() override;
+    platform::BlockLayout blockLayout() override;
     void setText(const QString &text) override;
     void close() override {}
     ClipboardContents contents() override;
@@ -90,6 +91,9 @@ private:
     XSelectionReader::Result readOnce(const Offer &offer, qsizetype limit);
     void giveUp(const QString &why, const QStringList &unread = {});
     std::optional<QByteArray> xData(const QStringList &mimes);
+    // The rich text on offer (HTML, else Qt's rich text) as text, empty when none; ownFamily,
+    // when asked for, is the document's own family that LibreOffice's RTF names.
+    QString richPage(QString *ownFamily);
     const QMimeData *qtData() const;
     int replyMs() const;
     void noteAnswer(XSelectionReader::Status status);
