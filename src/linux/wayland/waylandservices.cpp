@@ -175,7 +175,7 @@ QString WaylandClipboard::richPage(QString *ownFamily)
         const auto html = read(t);
         if (!html || html->isEmpty())
             continue;
-        const QString page = decodeHtml(*html);
+        QString page = decodeHtml(*html);
         if (ownFamily && richtext::fromLibreOffice(page) &&
             types.contains(QStringLiteral("text/rtf")))
             if (const auto rtf = read(QStringLiteral("text/rtf")))

@@ -443,7 +443,7 @@ QString QtClipboard::richPage(QString *ownFamily)
     }
     if (html.isEmpty())
         return {};
-    const QString page = decodeHtml(html);
+    QString page = decodeHtml(html);
     if (ownFamily && richtext::fromLibreOffice(page)) {
         QByteArray rtf;
         if (from == Source::Qt) {
