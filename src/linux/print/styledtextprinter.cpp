@@ -450,7 +450,7 @@ private:
 
     // A list item's marker, in its first character's font and colour, ends where its text
     // starts, as browsers draw it.
-    void drawMarker(QPainter &painter, const QTextLine &l, const QPointF &at) const
+    void drawMarker(QPainter &painter, const QTextLine &l, const QPointF &at)
     {
         const QString marker = block_.blockFormat().property(kListMarkerProperty).toString();
         if (marker.isEmpty())
@@ -460,13 +460,18 @@ private:
         while (first < text.size() && text[first].isSpace())
             ++first;
         const QTextBlock::iterator it = block_.begin();
-        QTextCharFormat format = it.atEnd() ? block_.charFormat() : it.fragment().charFormat();
-        format.clearProperty(QTextFormat::TextBaselineOffset);
-        const QFont font(format.font().resolve(window_->defaultFont()), &context_.printer());
+        const QTextCharFormat format =
+            it.atEnd() ? block_.charFormat() : it.fragment().charFormat();
+        const QString key = format.font().key();
+        auto font = markerFonts_.find(key);
+        if (font == markerFonts_.end()) {
+            const QFont f(format.font().resolve(window_->defaultFont()), &context_.printer());
+            font = markerFonts_.insert(key, {f, QFontMetricsF(f, &context_.printer())});
+        }
         const QString drawn = marker + u' ';
-        const qreal width = QFontMetricsF(font, &context_.printer()).horizontalAdvance(drawn);
+        const qreal width = font->second.horizontalAdvance(drawn);
         painter.save();
-        painter.setFont(font);
+        painter.setFont(font->first);
         if (format.hasProperty(QTextFormat::ForegroundBrush))
             painter.setPen(format.foreground().color());
         painter.drawText(QPointF(at.x() + l.cursorToX(first) - width, at.y() + l.y() + l.ascent()),
@@ -656,6 +661,7 @@ private:
     int heldLine_ = 0;
 
     QHash<QString, qreal> largest_;
+    QHash<QString, std::pair<QFont, QFontMetricsF>> markerFonts_; // by the text's font
     QHash<int, qreal> lineBound_;
     QTextBlock walkBlock_;
     QTextBlock::iterator walkFrom_;
