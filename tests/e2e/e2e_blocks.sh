@@ -38,11 +38,8 @@ start_tapsel
 browsers=$(installed_browsers)
 [ -n "$browsers" ] || e2e_fail "no browser installed"
 for browser in $browsers; do
-    start_browser "$browser" "$tmp/profile-$browser" "$page" 'Harbour timetable'
-    clear_pdf
-    xdotool key ctrl+alt+p
-    text=$(pdf_text 90)
-    cp "$TAPSEL_PDF_OUT" "$tmp/$browser.pdf"
+    print_browser_page "$browser" "$page" 'Harbour timetable'
+    text=$PRINTED_TEXT
     printf '%s\n' "$text" >"$tmp/$browser.txt"
     for marked in '1\. +Buy a ticket at the kiosk' '2\. +Show it at the gate' \
         '3\. +Board the ferry on the upper deck' '• +A warm coat' '• +An umbrella' \
