@@ -6,7 +6,7 @@
 //  - a page of 2,000 colour emoji against the same lines of letters.
 //
 //   cmake --build build --target tapsel_bench && build/bench/tapsel_bench [RUNS [table | sizes |
-//   header | tapsel [COPIES] | columns [COPIES]]]
+//   header | lists | tapsel [COPIES] | columns [COPIES]]]
 //
 // RUNS (default 5) is how many times each case runs; the median is reported. The print table's
 // cases take turns, round after round, and report wall and CPU time (user + system); "table"
@@ -16,10 +16,11 @@
 // and memory against size: COPIES selections one after the other, default 1, or its first
 // TAPSEL_BENCH_CHARS characters; the PDF is kept where TAPSEL_BENCH_PDF says). "header" prints
 // Tapsel's way without and with the page header, round after round, and reports what the header
-// costs as a ratio. "columns" prints COPIES times about 300 KB of tab-separated cells (default 1)
-// and the same text with a space for each tab, round after round, and reports what lining up the
-// columns costs as a ratio. Runs on the offscreen platform unless QT_QPA_PLATFORM says
-// otherwise. Build with optimisation (the default RelWithDebInfo).
+// costs as a ratio; "lists" likewise without and with every line a numbered list item (markers,
+// indents, space above paragraphs). "columns" prints COPIES times about 300 KB of tab-separated
+// cells (default 1) and the same text with a space for each tab, round after round, and reports
+// what lining up the columns costs as a ratio. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise. Build with optimisation (the default RelWithDebInfo).
 #include "common/module1.h"
 #include "linux/desktop/linuxplatform.h"
 #include "linux/print/qtprintservice.h"
@@ -167,6 +168,24 @@ QByteArray selectionStyles(const QString &text)
     return styl::encode(all);
 }
 
+// Every line of text a numbered list item, and space above the first line of each paragraph.
+platform::BlockLayout listLayout(const QString &text)
+{
+    platform::BlockLayout layout;
+    const QStringList lines = text.split(QChar('\r'));
+    bool afterBlank = false;
+    for (qint32 k = 0, number = 1; k < lines.size(); ++k) {
+        if (lines[k].isEmpty()) {
+            afterBlank = true;
+            continue;
+        }
+        layout.paragraphs.append(
+            {k, afterBlank ? 6.0 : 0.0, 30, QString::number(number++) + QChar('.')});
+        afterBlank = false;
+    }
+    return layout;
+}
+
 // A page of n emoji (eighty different faces), or of as many letters in the same lines.
 QString pageOf(int n, bool emoji)
 {
@@ -311,12 +330,12 @@ struct Fields {
 // As a print command does it: the captured text and runs into EditField1, the stamp into
 // EditField2, the merge, then the page loop on the fixed page into a PDF file.
 TapselPrint printOnce(Fields &fields, const QString &selection, const QByteArray &styles,
-                      const QString &pdf)
+                      const QString &pdf, const platform::BlockLayout &layout = {})
 {
     TapselPrint r;
     QElapsedTimer t;
     t.start();
-    fields.field1.setTextAndStyl(selection, styles);
+    fields.field1.setTextAndStyl(selection, styles, layout);
     // A fixed moment, so that two builds print the same pages.
     fields.field2.setText(StampText(QDateTime(QDate(2026, 12, 24), QTime(18, 30))));
     MergeStyleRuns(fields.field1, fields.field2);
@@ -364,6 +383,7 @@ int main(int argc, char **argv)
     const bool tableOnly = argc > 2 && QByteArray(argv[2]) == "table";
     const bool headerOnly = argc > 2 && QByteArray(argv[2]) == "header";
     const bool sizesOnly = argc > 2 && QByteArray(argv[2]) == "sizes";
+    const bool listsOnly = argc > 2 && QByteArray(argv[2]) == "lists";
     const bool columnsOnly = argc > 2 && QByteArray(argv[2]) == "columns";
     const int copies = (tapselOnly || columnsOnly) && argc > 3 ? qMax(1, atoi(argv[3])) : 1;
     NoYield noYield;
@@ -407,7 +427,7 @@ int main(int argc, char **argv)
         platform::bind({});
         return 0;
     }
-    if (!tapselOnly && !tableOnly && !headerOnly && !sizesOnly)
+    if (!tapselOnly && !tableOnly && !headerOnly && !sizesOnly && !listsOnly)
         benchMerges(runs, {{"no-op yield", &noYield}, {"real yield", realFramework.get()}},
                     print.get());
 
@@ -446,6 +466,32 @@ int main(int argc, char **argv)
             QFile::remove(keep);
             QFile::copy(ours, keep);
         }
+        platform::bind({});
+        return 0;
+    }
+
+    if (listsOnly) {
+        bindFramework(realFramework.get(), print.get());
+        const platform::BlockLayout layout = listLayout(selection);
+        QList<double> plain, listed;
+        int plainPages = 0, listedPages = 0;
+        for (int i = 0; i < runs; ++i) {
+            for (const bool on : {false, true}) {
+                beforePrint(ours);
+                (on ? listed : plain)
+                    .append(printOnce(fields, selection, styles, ours,
+                                      on ? layout : platform::BlockLayout())
+                                .ms);
+                (on ? listedPages : plainPages) = pdfPages(ours);
+            }
+        }
+        std::sort(plain.begin(), plain.end());
+        std::sort(listed.begin(), listed.end());
+        const double without = plain[plain.size() / 2], with = listed[listed.size() / 2];
+        std::printf("Every line a list item: without %.1f ms (%d pages), with %.1f ms (%d pages, "
+                    "%lld markers): %.2f times\n",
+                    without, plainPages, with, listedPages, qlonglong(layout.paragraphs.size()),
+                    with / without);
         platform::bind({});
         return 0;
     }

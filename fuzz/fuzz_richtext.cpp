@@ -1,7 +1,8 @@
 // Rich text as any program may offer it, with any plain text: the styles that come out are
 // always a sound "styl" record for the plain text (2 + 20 x count bytes, 1 <= count <= 32767,
 // run 0 at 0, starts ascending and inside the text, sizes a page can hold, only the faces
-// the rich text can give), or none; the alignment keeps order and pairs equal characters.
+// the rich text can give), or none; the layout of its paragraphs names only paragraphs and
+// characters the text has; the alignment keeps order and pairs equal characters.
 //
 // The same bytes are read as RTF too.
 //
@@ -9,6 +10,7 @@
 // plain text is the rich text's own, so the matching path is reached too.
 #include "platform/styl.h"
 #include "richtext/align.h"
+#include "richtext/blocks.h"
 #include "richtext/html.h"
 #include "richtext/rtf.h"
 #include "richtext/runs.h"
@@ -53,6 +55,29 @@ void checkRecord(const QByteArray &record, qsizetype textLength)
     }
 }
 
+// The layout names only paragraphs and characters the text has, in order, with sizes a page
+// can hold.
+void checkLayout(const platform::BlockLayout &layout, const QString &plain)
+{
+    qint32 paragraphs = 1;
+    for (QChar c : plain)
+        paragraphs += c == u'\r' || c == u'\n' || c == QChar(0x2029) ? 1 : 0;
+    qint32 last = -1;
+    for (const platform::ParagraphLayout &p : layout.paragraphs) {
+        check(p.paragraph > last && p.paragraph < paragraphs, "paragraphs ascend inside the text");
+        check(p.spaceAbove >= 0 && p.spaceAbove <= 720, "space a page can hold");
+        check(p.indent >= 0 && p.indent <= 100 * 30, "indents of at most 100 lists");
+        check(p.marker.size() <= 32, "short markers");
+        last = p.paragraph;
+    }
+    qint32 end = 0;
+    for (const platform::ShiftedRange &r : layout.shifted) {
+        check(r.start >= end && r.length > 0 && r.start + r.length <= plain.size(),
+              "shifted ranges ascend apart inside the text");
+        end = r.start + r.length;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -72,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     plain.replace(QChar('\n'), QChar('\r'));
 
     checkRecord(richtext::stylesFor(plain, html), plain.size());
+    checkLayout(richtext::blockLayoutFor(plain, html), plain);
     // The same bytes as the RTF LibreOffice offers along with its HTML.
     const QString own = richtext::rtfDefaultFamily(bytes);
     check(own.size() <= 300, "a family list of one name and its kind");

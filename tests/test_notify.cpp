@@ -1,6 +1,7 @@
 // What Tapsel tells the desktop: the notification after every print, a long print's progress
 // with its Cancel, "Notify After Printing", and printing the last document again.
 #include "common/module1.h"
+#include "platform/blocklayout.h"
 #include "platform/styledtextfield.h"
 #include "platform/timer.h"
 #include "platform/wastefield.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextDocument>
 
 using fakes::FakeNotifications;
@@ -337,6 +339,32 @@ TEST_F(Notify, PrintAgainSendsTheLastDocumentWithoutTouchingClipboardOrFront)
     palette->EditField1->setText(QStringLiteral("scratch"));
     paletteLink().printAgain();
     EXPECT_EQ(fx().print.printedText(2), printed);
+}
+
+TEST_F(Notify, PrintAgainLaysTheDocumentOutAsTheCopyDid)
+{
+    auto markerOf = [this](int paragraph) {
+        return palette->EditField1->document()
+            ->findBlockByNumber(paragraph)
+            .blockFormat()
+            .property(platform::kListMarkerProperty)
+            .toString();
+    };
+    fx().desktop.apps["Mousepad"] = {QStringLiteral("Steps\rBuy\rBoard"),
+                                     {{"text/html", "<p>Steps</p><ol><li>Buy<li>Board</ol>"}}};
+    quickPrint();
+    ASSERT_EQ(fx().print.jobs.size(), 1);
+    EXPECT_EQ(markerOf(1), "1.");
+    EXPECT_EQ(markerOf(2), "2.");
+    ASSERT_TRUE(Module1::LastPrinted);
+    const platform::BlockLayout laidOut = Module1::LastPrinted->layout;
+    EXPECT_EQ(laidOut.paragraphs.size(), 2);
+
+    palette->EditField1->setText(QStringLiteral("scratch\rwork\rhere"));
+    paletteLink().printAgain();
+    ASSERT_EQ(fx().print.jobs.size(), 2);
+    EXPECT_EQ(palette->EditField1->blockLayout(), laidOut);
+    EXPECT_EQ(markerOf(2), "2.");
 }
 
 TEST_F(Notify, PreviewShowsTheQuickPrintsPagesWithTheClipboardBackAndPrintsOnlyWhenAsked)

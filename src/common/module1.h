@@ -1,6 +1,8 @@
 // The globals the commands share for the whole run.
 #pragma once
 
+#include "platform/blocklayout.h"
+
 #include <QByteArray>
 #include <QString>
 #include <optional>
@@ -17,11 +19,13 @@ extern bool DockPageSetUpPref;
 extern bool DockPrintDialogPref;
 // Preference: a desktop notification after every print; on unless the user turned it off.
 extern bool NotifyAfterPrinting;
-// The document last printed, its text and "styl" record with any stamp or note, for "Print
-// Again"; in memory only, none at start. Text and record are shared, not copied.
+// The document last printed, its text and "styl" record with any stamp or note and the layout
+// of its paragraphs, for "Print Again"; in memory only, none at start. Text and record are
+// shared, not copied.
 struct PrintedDocument {
     QString text;
     QByteArray styl;
+    platform::BlockLayout layout;
 };
 extern std::optional<PrintedDocument> LastPrinted;
 // Preference: every page carries a header with the program, the moment and its number.

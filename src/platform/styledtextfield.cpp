@@ -70,9 +70,12 @@ void StyledTextField::setText(const QString &text)
     alignColumns();
     record_ = styl::fromDocument(*document());
     styled_ = false;
+    layout_ = {};
+    laidOut_ = false;
 }
 
-void StyledTextField::setTextAndStyl(const QString &text, const QByteArray &record)
+void StyledTextField::setTextAndStyl(const QString &text, const QByteArray &record,
+                                     const BlockLayout &layout)
 {
     QList<styl::Run> runs = styl::decode(record, text.size());
     if (!append(text, runs)) {
@@ -93,6 +96,12 @@ void StyledTextField::setTextAndStyl(const QString &text, const QByteArray &reco
     alignColumns();
     record_ = styl::encode(runs);
     styled_ = true;
+    // A merge appends paragraphs that take the last one's format: applied after every text.
+    filling_ = true;
+    applyBlockLayout(*document(), layout, laidOut_);
+    filling_ = false;
+    layout_ = layout;
+    laidOut_ = !layout.isEmpty();
 }
 
 // A merge sets the field's own text again with the block after it, in the same runs and more:

@@ -2,6 +2,7 @@
 // Its text uses CR line breaks; text set without runs takes the field's own style.
 #pragma once
 
+#include "platform/blocklayout.h"
 #include "platform/styl.h"
 
 #include <QByteArray>
@@ -18,8 +19,11 @@ public:
     QByteArray styl() const;
     void setText(const QString &text);
     // An empty or unsound record leaves the text (or the part it does not cover) in the
-    // field's own style.
-    void setTextAndStyl(const QString &text, const QByteArray &record);
+    // field's own style. The layout, where given, lays out the paragraphs it names.
+    void setTextAndStyl(const QString &text, const QByteArray &record,
+                        const BlockLayout &layout = {});
+    // The layout the text was last set with, until the text is set without one.
+    const BlockLayout &blockLayout() const { return layout_; }
     QFont ownStyle() const { return ownStyle_; }
 
 private:
@@ -34,6 +38,8 @@ private:
     bool filling_ = false;
     // Whether some paragraph has tab stops of its columns.
     bool columns_ = false;
+    BlockLayout layout_;
+    bool laidOut_ = false; // the document's blocks may hold a layout
 };
 
 } // namespace platform

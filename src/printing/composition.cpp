@@ -87,5 +87,5 @@ void MergeStyleRuns(platform::StyledTextField &first, platform::StyledTextField 
     const QByteArray b = second.styl();
     const QString firstText = first.text();
     const QByteArray merged = MergeStyleRecords(a, b, qint32(firstText.size()));
-    first.setTextAndStyl(firstText + second.text(), merged);
+    first.setTextAndStyl(firstText + second.text(), merged, first.blockLayout());
 }

@@ -12,6 +12,7 @@ void PrintCommands::PrintAgain()
         return;
     const PrintScope underWay(*printRun);
     // Composed where every print composes, from what was kept.
-    EditField1->setTextAndStyl(Module1::LastPrinted->text, Module1::LastPrinted->styl);
+    EditField1->setTextAndStyl(Module1::LastPrinted->text, Module1::LastPrinted->styl,
+                               Module1::LastPrinted->layout);
     PrintDirect(*EditField1);
 }

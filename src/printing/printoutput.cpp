@@ -38,7 +38,8 @@ QString JobName(const QString &frontApp)
 void PrintPages(platform::StyledTextField &field, platform::PageContext &context, int w, int h)
 {
     if (PrintPages(*field.document(), context, w, h))
-        Module1::LastPrinted = Module1::PrintedDocument{field.text(), field.styl()};
+        Module1::LastPrinted =
+            Module1::PrintedDocument{field.text(), field.styl(), field.blockLayout()};
 }
 
 int DrawPages(const QTextDocument &document, platform::PageContext &context, int w, int h,

@@ -12,6 +12,7 @@
 #include "printing/printcommands.h"
 #include "printing/printnotice.h"
 #include "printing/printoutput.h"
+#include "richtext/blocks.h"
 #include "richtext/runs.h"
 
 #include <QScopeGuard>
@@ -243,7 +244,7 @@ bool PrintCommands::TakeCopyAsDocument(quint64 run)
     framework().yield();
     if (!RunUnderWay(run))
         return false;
-    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
+    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy), richtext::blockLayoutFor(copy));
     EditField2->setText(QString());
     return true;
 }

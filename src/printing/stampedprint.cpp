@@ -11,6 +11,7 @@
 #include "printing/printcommands.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
+#include "richtext/blocks.h"
 #include "richtext/runs.h"
 
 #include <memory>
@@ -49,7 +50,7 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
     const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
-    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy));
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy), richtext::blockLayoutFor(copy));
     palette.EditField2->setText(StampText(commandTime));
     if (copies == Copies::Multiple)
         p.BringProcessFront();

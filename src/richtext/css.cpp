@@ -221,8 +221,13 @@ void addDeclaration(QList<Declaration> &to, Declaration d)
                      v.contains(u"none", Qt::CaseInsensitive) ||
                      v.contains(u"line-through", Qt::CaseInsensitive) ||
                      v.contains(u"overline", Qt::CaseInsensitive);
-    else if (p == u"font-family" || p == u"font" || p == u"display" || p == u"visibility")
-        understood = !v.isEmpty();
+    else if (p == u"font-family" || p == u"font" || p == u"display" || p == u"visibility" ||
+             p == u"margin" || p == u"margin-top" || p == u"margin-bottom" || p == u"list-style" ||
+             p == u"list-style-type")
+        understood = !v.isEmpty() && v.size() <= 256;
+    else if (p == u"vertical-align")
+        understood = v.compare(u"super", Qt::CaseInsensitive) == 0 ||
+                     v.compare(u"sub", Qt::CaseInsensitive) == 0;
     if (!understood)
         return;
     to.removeIf([&p](const Declaration &e) { return e.property == p; });

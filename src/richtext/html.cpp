@@ -18,7 +18,8 @@ namespace richtext {
 
 namespace {
 
-constexpr int kMaxDepth = 100000; // open elements kept
+constexpr int kMaxDepth = 100000;   // open elements kept
+constexpr int kMaxBlocks = 1 << 20; // block starts kept
 
 // The longest name of the table that name starts with, as HTML reads "&notit;" as "\u00acit;".
 const NamedReference *namedReference(const QByteArray &name)
@@ -288,6 +289,142 @@ bool monospaceAlone(QStringView families)
 
 constexpr float kMonospaceScale = 13.0f / 16.0f;
 
+enum class ListType : qint8 {
+    Unset,
+    None,
+    Disc,
+    Circle,
+    Square,
+    Decimal,
+    LowerAlpha,
+    UpperAlpha,
+    LowerRoman,
+    UpperRoman
+};
+
+ListType listTypeNamed(QStringView word)
+{
+    static const std::pair<const char16_t *, ListType> names[] = {
+        {u"none", ListType::None},
+        {u"disc", ListType::Disc},
+        {u"circle", ListType::Circle},
+        {u"square", ListType::Square},
+        {u"decimal", ListType::Decimal},
+        {u"lower-alpha", ListType::LowerAlpha},
+        {u"lower-latin", ListType::LowerAlpha},
+        {u"upper-alpha", ListType::UpperAlpha},
+        {u"upper-latin", ListType::UpperAlpha},
+        {u"lower-roman", ListType::LowerRoman},
+        {u"upper-roman", ListType::UpperRoman}};
+    for (const auto &[name, type] : names)
+        if (word.compare(QStringView(name), Qt::CaseInsensitive) == 0)
+            return type;
+    return ListType::Unset;
+}
+
+// An ol's or li's type attribute: "1", "a", "A", "i", "I"; a ul's: the bullet's name.
+ListType listTypeAttribute(const QString &value)
+{
+    if (value == u"1")
+        return ListType::Decimal;
+    if (value == u"a")
+        return ListType::LowerAlpha;
+    if (value == u"A")
+        return ListType::UpperAlpha;
+    if (value == u"i")
+        return ListType::LowerRoman;
+    if (value == u"I")
+        return ListType::UpperRoman;
+    return listTypeNamed(value.trimmed());
+}
+
+QString roman(int n)
+{
+    static const std::pair<int, const char *> digits[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    QString out;
+    for (const auto &[value, letters] : digits)
+        for (; n >= value; n -= value)
+            out += QLatin1String(letters);
+    return out;
+}
+
+// The marker browsers draw before a list item: its number in the list's style, or the bullet.
+QString markerText(ListType type, qint64 number)
+{
+    switch (type) {
+    case ListType::Unset:
+    case ListType::None:
+        return {};
+    case ListType::Disc:
+        return QStringLiteral("\u2022");
+    case ListType::Circle:
+        return QStringLiteral("\u25e6");
+    case ListType::Square:
+        return QStringLiteral("\u25aa");
+    default:
+        break;
+    }
+    QString text;
+    // As browsers do, numbers the style cannot write (0 and below in letters, past 3999 in
+    // Roman numerals) are written in decimal.
+    if ((type == ListType::LowerAlpha || type == ListType::UpperAlpha) && number > 0) {
+        for (qint64 n = number; n > 0; n = (n - 1) / 26)
+            text.prepend(QChar(u'a' + char16_t((n - 1) % 26)));
+    } else if ((type == ListType::LowerRoman || type == ListType::UpperRoman) && number > 0 &&
+               number < 4000) {
+        text = roman(int(number));
+    } else {
+        text = QString::number(number);
+    }
+    if (type == ListType::UpperAlpha || type == ListType::UpperRoman)
+        text = text.toUpper();
+    return text + u'.';
+}
+
+enum class BlockKind { None, Plain, List, Item, Cell, Table };
+
+struct BlockDefault {
+    BlockKind kind = BlockKind::None;
+    float em = 0; // the browsers' own top and bottom margins, in ems of the element's font
+};
+
+BlockDefault blockDefault(quint64 hash)
+{
+    static const std::unordered_map<quint64, BlockDefault> defaults = [] {
+        std::unordered_map<quint64, BlockDefault> d;
+        auto add = [&d](std::initializer_list<const char *> names, BlockKind kind, float em) {
+            for (const char *n : names)
+                d[nameHash(QString::fromLatin1(n))] = {kind, em};
+        };
+        add({"p", "pre", "blockquote", "figure", "dl", "listing", "xmp"}, BlockKind::Plain, 1);
+        add({"h1"}, BlockKind::Plain, 0.67f);
+        add({"h2"}, BlockKind::Plain, 0.83f);
+        add({"h3"}, BlockKind::Plain, 1);
+        add({"h4"}, BlockKind::Plain, 1.33f);
+        add({"h5"}, BlockKind::Plain, 1.67f);
+        add({"h6"}, BlockKind::Plain, 2.33f);
+        add({"div", "dt", "dd", "tr", "section", "article", "header", "footer", "nav", "aside",
+             "address", "body"},
+            BlockKind::Plain, 0);
+        add({"ul", "ol", "menu", "dir"}, BlockKind::List, 1);
+        add({"li"}, BlockKind::Item, 0);
+        add({"td", "th"}, BlockKind::Cell, 0);
+        add({"table"}, BlockKind::Table, 0);
+        return d;
+    }();
+    const auto it = defaults.find(hash);
+    return it == defaults.end() ? BlockDefault() : it->second;
+}
+
+// What an element gives the blocks around it, besides its text's style.
+struct BlockLook {
+    float marginTop = -1; // points; below zero when not given
+    float marginBottom = -1;
+    ListType listType = ListType::Unset;
+};
+
 class Parser {
 public:
     Parser(QStringView html, const QString &ownFamily) : html_(html)
@@ -353,6 +490,16 @@ private:
         qint32 style;
         bool hidden;
         bool scope;
+        bool list = false; // an ol or ul, with an entry in lists_
+        bool cell = false;
+        bool block = false;
+        float marginBottom = 0;
+    };
+
+    struct List {
+        bool ordered;
+        ListType type;
+        qint64 next;
     };
 
     qint32 currentStyle() const { return stack_.isEmpty() ? 0 : stack_.back().style; }
@@ -367,8 +514,36 @@ private:
         if (!stack_.isEmpty() && (tagKind(stack_.back().name) & Frame) &&
             std::all_of(text.begin(), text.end(), [](QChar c) { return ignorable(c.unicode()); }))
             return;
+        if (blockAhead_) {
+            const auto visible = std::find_if(text.begin(), text.end(),
+                                              [](QChar c) { return !ignorable(c.unicode()); });
+            if (visible != text.end())
+                startBlock(out_.text.size() + (visible - text.begin()));
+        }
         out_.text.append(text);
         out_.styleOf.insert(out_.styleOf.size(), text.size(), currentStyle());
+    }
+
+    // The first visible character after a block's edge: where the block's own text starts.
+    // Within a table's cells only the first cell's text takes the space above the table.
+    void startBlock(qsizetype at)
+    {
+        const bool inTable = cells_ > 0 && textInTable_;
+        if (cells_ > 0)
+            textInTable_ = true;
+        if (!pendingMarker_.isEmpty() || (pendingSpace_ > 0 && !inTable))
+            if (out_.blocks.size() < kMaxBlocks)
+                out_.blocks.append({at, inTable ? 0 : pendingSpace_, pendingMarker_});
+        pendingSpace_ = 0;
+        pendingMarker_.clear();
+        blockAhead_ = false;
+    }
+
+    // A block's edge: its margin collapses with those around it, as browsers collapse them.
+    void blockEdge(float margin)
+    {
+        pendingSpace_ = qMax(pendingSpace_, margin);
+        blockAhead_ = true;
     }
 
     qsizetype skipDeclaration(qsizetype i)
@@ -437,8 +612,12 @@ private:
         if (stack_.size() >= kMaxDepth)
             return i;
         bool isHidden = hidden() || name == u"head" || name == u"template" || tag.has("hidden");
-        const qint32 style = styleOf(tag, &isHidden);
-        stack_.append({hash, style, isHidden, bool(kind & Scope)});
+        BlockLook look;
+        const qint32 style = styleOf(tag, &isHidden, &look);
+        Open entry{hash, style, isHidden, bool(kind & Scope)};
+        if (!isHidden)
+            openBlock(tag, blockDefault(hash), look, out_.styles[style].points, entry);
+        stack_.append(entry);
         ++openCount_[hash];
         return i;
     }
@@ -451,9 +630,74 @@ private:
         while (!stack_.isEmpty()) {
             const Open top = stack_.takeLast();
             --openCount_[top.name];
+            closeBlock(top);
             if (top.name == name)
                 break;
         }
+    }
+
+    // The browsers' own margins of the blocks whose space Tapsel prints, in ems of the
+    // element's font; where the page sets one, the page's.
+    void openBlock(const Tag &tag, BlockDefault block, const BlockLook &look, float points,
+                   Open &entry)
+    {
+        if (block.kind == BlockKind::None && look.marginTop < 0 && look.marginBottom < 0)
+            return;
+        const QString &name = tag.name;
+        const bool isList = block.kind == BlockKind::List;
+        if (isList && !lists_.isEmpty())
+            block.em = 0; // a list within a list has no margins
+        entry.block = true;
+        const float top = look.marginTop >= 0 ? look.marginTop : block.em * points;
+        entry.marginBottom = look.marginBottom >= 0 ? look.marginBottom : block.em * points;
+        blockEdge(top);
+        if (block.kind == BlockKind::Cell) {
+            entry.cell = true;
+            ++cells_;
+        } else if (block.kind == BlockKind::Table && cells_ == 0) {
+            textInTable_ = false;
+        }
+        if (isList && lists_.size() < 64) {
+            ListType type = look.listType;
+            if (type == ListType::Unset && tag.has("type"))
+                type = listTypeAttribute(tag.attribute("type"));
+            const bool ordered = name == u"ol";
+            if (type == ListType::Unset)
+                type = ordered              ? ListType::Decimal
+                       : lists_.isEmpty()   ? ListType::Disc
+                       : lists_.size() == 1 ? ListType::Circle
+                                            : ListType::Square;
+            bool ok = false;
+            const qint64 start = tag.attribute("start").trimmed().toLongLong(&ok);
+            lists_.append({ordered, type, ok ? qBound<qint64>(-1e9, start, 1e9) : 1});
+            entry.list = true;
+        } else if (block.kind == BlockKind::Item) {
+            ListType type = lists_.isEmpty() ? ListType::Disc : lists_.back().type;
+            if (look.listType != ListType::Unset)
+                type = look.listType;
+            else if (tag.has("type"))
+                if (const ListType t = listTypeAttribute(tag.attribute("type"));
+                    t != ListType::Unset)
+                    type = t;
+            qint64 number = lists_.isEmpty() ? 1 : lists_.back().next;
+            bool ok = false;
+            if (const qint64 value = tag.attribute("value").trimmed().toLongLong(&ok); ok)
+                number = qBound<qint64>(-1e9, value, 1e9);
+            if (!lists_.isEmpty())
+                lists_.back().next = number + 1;
+            pendingMarker_ = markerText(type, number);
+        }
+    }
+
+    void closeBlock(const Open &entry)
+    {
+        if (!entry.block)
+            return;
+        blockEdge(entry.marginBottom);
+        if (entry.list && !lists_.isEmpty())
+            lists_.removeLast();
+        if (entry.cell)
+            --cells_;
     }
 
     // An element that a new one of its kind (or a block, for a paragraph) ends.
@@ -528,7 +772,7 @@ private:
         cache_.clear();
     }
 
-    qint32 styleOf(const Tag &tag, bool *isHidden)
+    qint32 styleOf(const Tag &tag, bool *isHidden, BlockLook *look)
     {
         const qint32 parent = currentStyle();
         QString &key = key_;
@@ -542,10 +786,11 @@ private:
         const quint64 hash = nameHash(key);
         if (const auto it = cache_.find(hash); it != cache_.end() && it->second.key == key) {
             *isHidden = *isHidden || it->second.hide;
+            *look = it->second.look;
             return it->second.style;
         }
         bool hide = false;
-        const TextStyle s = compute(tag, out_.styles[parent], &hide);
+        const TextStyle s = compute(tag, out_.styles[parent], &hide, look);
         qint32 id;
         if (const auto it = styleIds_.constFind(s); it != styleIds_.constEnd()) {
             id = *it;
@@ -556,12 +801,12 @@ private:
         }
         if (cache_.size() > 8192)
             cache_.clear();
-        cache_[hash] = {key, id, hide};
+        cache_[hash] = {key, id, hide, *look};
         *isHidden = *isHidden || hide;
         return id;
     }
 
-    TextStyle compute(const Tag &tag, const TextStyle &parent, bool *hide)
+    TextStyle compute(const Tag &tag, const TextStyle &parent, bool *hide, BlockLook *look)
     {
         TextStyle s = parent;
         const QString &name = tag.name;
@@ -584,6 +829,10 @@ private:
         } else if (name == u"small" || name == u"sub" || name == u"sup") {
             s.points = parent.points / 1.2f;
             size = SizeFrom::Relative;
+            if (name != u"small")
+                s.shift = name == u"sup" ? 1 : -1;
+        } else if (oneOf(name, {"ul", "ol", "menu", "dir"})) {
+            s.listLevel = qint8(qMin(parent.listLevel + 1, 100));
         } else if (name == u"big") {
             s.points = parent.points * 1.2f;
             size = SizeFrom::Relative;
@@ -616,9 +865,14 @@ private:
             }
         }
         bool decorationSet = false;
+        QString marginTop, marginBottom; // resolved once the element's font size is known
         auto apply = [&](const QList<Declaration> &decls) {
-            for (const Declaration &d : decls)
-                declare(d, parent, s, &ownUnderline, &decorationSet, hide, &size);
+            for (const Declaration &d : decls) {
+                if (d.property.startsWith(u"margin") || d.property.startsWith(u"list-style"))
+                    blockDeclaration(d, &marginTop, &marginBottom, look);
+                else
+                    declare(d, parent, s, &ownUnderline, &decorationSet, hide, &size);
+            }
         };
         // Each class once, however often the element names it.
         QStringList classes;
@@ -638,6 +892,17 @@ private:
         if (const QString inline_ = tag.attribute("style"); !inline_.isEmpty())
             apply(declarations(inline_));
         s.underline = parent.underline || ownUnderline;
+        // Margins in ems are the element's own font's. A negative one would pull blocks
+        // together, which lines of the plain text never are: none.
+        auto margin = [&s](const QString &value) {
+            const QString v = value.trimmed();
+            if (v.startsWith(u'-') || v == u"0")
+                return 0.0f;
+            const auto pt = v.isEmpty() ? std::nullopt : fontSize(v, s.points);
+            return pt ? qMin(*pt, 720.0f) : -1.0f;
+        };
+        look->marginTop = margin(marginTop);
+        look->marginBottom = margin(marginBottom);
         // As browsers do: a size of their default's (a keyword, or relative to one) is their
         // fixed font's for monospace text.
         s.absoluteSize =
@@ -700,11 +965,44 @@ private:
         } else if (p == u"display") {
             if (withoutImportant(d.value).compare(u"none", Qt::CaseInsensitive) == 0)
                 *hide = true;
+        } else if (p == u"vertical-align") {
+            const QStringView v = withoutImportant(d.value);
+            if (v.compare(u"super", Qt::CaseInsensitive) == 0)
+                s.shift = 1;
+            else if (v.compare(u"sub", Qt::CaseInsensitive) == 0)
+                s.shift = -1;
         } else if (p == u"visibility") {
             const QStringView v = withoutImportant(d.value);
             if (v.compare(u"hidden", Qt::CaseInsensitive) == 0 ||
                 v.compare(u"collapse", Qt::CaseInsensitive) == 0)
                 *hide = true;
+        }
+    }
+
+    // margin, margin-top, margin-bottom, list-style, list-style-type.
+    static void blockDeclaration(const Declaration &d, QString *top, QString *bottom,
+                                 BlockLook *look)
+    {
+        const QString &p = d.property;
+        const QStringView v = withoutImportant(d.value);
+        if (p == u"margin-top") {
+            *top = v.toString();
+        } else if (p == u"margin-bottom") {
+            *bottom = v.toString();
+        } else if (p == u"margin") {
+            const QList<QStringView> sides = splitOutside(v, u' ');
+            QList<QStringView> given;
+            for (QStringView side : sides)
+                if (!side.isEmpty())
+                    given.append(side);
+            if (given.isEmpty())
+                return;
+            *top = given[0].toString();
+            *bottom = given.value(given.size() >= 3 ? 2 : 0).toString();
+        } else if (p == u"list-style-type" || p == u"list-style") {
+            for (QStringView word : splitOutside(v, u' '))
+                if (const ListType t = listTypeNamed(word); t != ListType::Unset)
+                    look->listType = t;
         }
     }
 
@@ -749,7 +1047,14 @@ private:
         QString key;
         qint32 style;
         bool hide;
+        BlockLook look;
     };
+    QList<List> lists_;
+    float pendingSpace_ = 0;  // points, the collapsed margins since the last text
+    QString pendingMarker_;   // the marker of a list item whose text has not yet begun
+    bool blockAhead_ = false; // a block's edge passed since the last visible text
+    int cells_ = 0;           // table cells open
+    bool textInTable_ = false;
     QList<Open> stack_;
     QHash<quint64, int> openCount_;
     const quint64 paragraph_ = nameHash(u"p");
@@ -766,7 +1071,7 @@ private:
 size_t qHash(const TextStyle &s, size_t seed)
 {
     return qHashMulti(seed, s.points, s.weight, s.italic, s.underline, s.color, s.family,
-                      s.monospace, s.absoluteSize);
+                      s.monospace, s.absoluteSize, s.shift, s.listLevel);
 }
 
 QString decodeHtml(QByteArrayView bytes)

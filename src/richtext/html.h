@@ -10,6 +10,7 @@
 namespace richtext {
 
 constexpr qsizetype kMaxRichText = 16 * 1024 * 1024; // characters
+constexpr float kListIndent = 30; // points a list indents its items: the browsers' 40 px
 
 // The style of one element's text, resolved against the elements around it.
 struct TextStyle {
@@ -23,16 +24,28 @@ struct TextStyle {
     // font's default size (13 px against 16) where no absolute size is given.
     bool monospace = false;
     bool absoluteSize = false; // the size comes from a length, not a keyword or the default
+    qint8 shift = 0;           // 1 raised (sup), -1 lowered (sub)
+    qint8 listLevel = 0;       // the lists the text stands in, each indenting it
     bool operator==(const TextStyle &) const = default;
 };
 
 size_t qHash(const TextStyle &style, size_t seed = 0);
 
+// Where a block (paragraph, heading, list item) starts: the first visible character of its
+// text, the space the browsers show above it, margins collapsed, and its list marker.
+struct BlockStart {
+    qsizetype at = 0;
+    float spaceAbove = 0; // points
+    QString marker;       // "1.", "\u2022"; empty when none
+    bool operator==(const BlockStart &) const = default;
+};
+
 // Rich text read as text with a style for each character.
 struct StyledText {
     QString text;
-    QList<qint32> styleOf;   // one entry per character of text: an index into styles
-    QList<TextStyle> styles; // styles[0] is the document's own
+    QList<qint32> styleOf;    // one entry per character of text: an index into styles
+    QList<TextStyle> styles;  // styles[0] is the document's own
+    QList<BlockStart> blocks; // ascending
 };
 
 // HTML bytes as programs offer them (UTF-8, UTF-16 with or without a byte order mark, or the

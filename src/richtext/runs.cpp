@@ -175,8 +175,6 @@ QByteArray stylesFor(const QString &plainText, const StyledText &rich)
     return styl::encode(runs);
 }
 
-namespace {
-
 QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime)
 {
     for (const platform::ClipboardFormat &f : copy.rich)
@@ -184,8 +182,6 @@ QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime)
             return f.data;
     return {};
 }
-
-} // namespace
 
 QByteArray stylesFor(const platform::CopiedText &copy)
 {

@@ -23,6 +23,9 @@ QByteArray stylesFor(const QString &plainText, const QString &richText,
 // The same for rich text already read.
 QByteArray stylesFor(const QString &plainText, const StyledText &rich);
 
+// The copy's rich text of type mime, empty when it has none.
+QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime);
+
 // The "styl" record for a copy: from the first of its HTML, RTF and Qt's rich text whose text
 // is the plain text. LibreOffice's HTML gets the document's own family from its RTF.
 QByteArray stylesFor(const platform::CopiedText &copy);

@@ -268,6 +268,16 @@ installed_browsers() {
     command -v firefox-esr >/dev/null && echo firefox || e2e_log "SKIPPED firefox: not installed"
 }
 
+# PAGE in a fresh BROWSER, all of it selected, printed with Ctrl+Alt+P: the PDF kept as
+# $TAPSEL_E2E_TMP/BROWSER.pdf, its text in PRINTED_TEXT. The browser stays open.
+print_browser_page() { # chromium|firefox PAGE TITLE
+    start_browser "$1" "$TAPSEL_E2E_TMP/profile-$1" "$2" "$3"
+    clear_pdf
+    xdotool key ctrl+alt+p
+    PRINTED_TEXT=$(pdf_text 90)
+    cp "$TAPSEL_PDF_OUT" "$TAPSEL_E2E_TMP/$1.pdf"
+}
+
 # The running browser, if any, ends. Sets BROWSER_PID empty.
 BROWSER_PID=
 stop_browser() {

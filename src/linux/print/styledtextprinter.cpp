@@ -3,6 +3,7 @@
 #include "linux/desktop/syslogdiagnostics.h"
 #include "linux/print/colourglyphs.h"
 #include "linux/print/qtpagecontext.h"
+#include "platform/blocklayout.h"
 #include "platform/services.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -158,7 +159,11 @@ public:
         qreal used = 0; // pixels from the block's top
         bool full = false;
         while (window_ && !full) {
-            const qreal top = lineTop();
+            qreal top = lineTop();
+            // A window's first paragraph keeps its space above, but not at a page's top.
+            if (windowAtParagraph_ && used > 0)
+                top = qMin(top, 0.0);
+            windowAtParagraph_ = false;
             qreal bottom = top;
             while (!windowDone()) {
                 const QTextLine l = line();
@@ -175,6 +180,8 @@ public:
                 if (painter) {
                     const QPointF at(xPx + blockRect_.left(), yPx + used + (lineY - top) - l.y());
                     l.draw(painter, at);
+                    if (line_ == 0 && !(block_ == window_->begin() && windowInParagraph_))
+                        drawMarker(*painter, l, at);
                     if (mayHoldColour(l))
                         drawColourGlyphs(*painter, l, at);
                 }
@@ -358,6 +365,7 @@ private:
             into.insertFragment(QTextDocumentFragment(from));
         }
         keepSizesOnPage(*window);
+        marginsInPixels(*window);
         lookAtCharacters(*window);
         // Laid out once the text is all there (formats set later are not laid out again),
         // once, for the printer: a document lays itself out as soon as its layout is made,
@@ -373,6 +381,8 @@ private:
 
         window_ = std::move(window);
         windowStart_ = start;
+        windowInParagraph_ = first.position() != start;
+        windowAtParagraph_ = !windowInParagraph_;
         nextStart_ = cut ? stop : stop + 1; // past the paragraph separator
         stopBlock_ = QTextBlock();
         heldBack_ = false;
@@ -426,6 +436,54 @@ private:
             f.setFontPointSize(size);
             QTextCursor(b).mergeBlockCharFormat(f);
         }
+    }
+
+    // A laid out paragraph's margins are in points; Qt takes a top margin in pixels of 96 to
+    // the inch and a left one in the device's.
+    void marginsInPixels(QTextDocument &window) const
+    {
+        for (QTextBlock b = window.begin(); b.isValid(); b = b.next()) {
+            QTextBlockFormat f = b.blockFormat();
+            if (!f.hasProperty(QTextFormat::BlockTopMargin) &&
+                !f.hasProperty(QTextFormat::BlockLeftMargin))
+                continue;
+            if (f.hasProperty(QTextFormat::BlockTopMargin))
+                f.setTopMargin(f.topMargin() * 96 / 72);
+            if (f.hasProperty(QTextFormat::BlockLeftMargin))
+                f.setLeftMargin(f.leftMargin() * pxPerPointX_);
+            QTextCursor(b).setBlockFormat(f);
+        }
+    }
+
+    // A list item's marker, in its first character's font and colour, ends where its text
+    // starts, as browsers draw it.
+    void drawMarker(QPainter &painter, const QTextLine &l, const QPointF &at)
+    {
+        const QString marker = block_.blockFormat().property(kListMarkerProperty).toString();
+        if (marker.isEmpty())
+            return;
+        const QString text = block_.text();
+        int first = 0;
+        while (first < text.size() && text[first].isSpace())
+            ++first;
+        const QTextBlock::iterator it = block_.begin();
+        const QTextCharFormat format =
+            it.atEnd() ? block_.charFormat() : it.fragment().charFormat();
+        const QString key = format.font().key();
+        auto font = markerFonts_.find(key);
+        if (font == markerFonts_.end()) {
+            const QFont f(format.font().resolve(window_->defaultFont()), &context_.printer());
+            font = markerFonts_.insert(key, {f, QFontMetricsF(f, &context_.printer())});
+        }
+        const QString drawn = marker + u' ';
+        const qreal width = font->second.horizontalAdvance(drawn);
+        painter.save();
+        painter.setFont(font->first);
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            painter.setPen(format.foreground().color());
+        painter.drawText(QPointF(at.x() + l.cursorToX(first) - width, at.y() + l.y() + l.ascent()),
+                         drawn);
+        painter.restore();
     }
 
     // Emoji shown as pictures take the colour font; characters it may draw are noted for
@@ -600,7 +658,9 @@ private:
 
     std::unique_ptr<QTextDocument> window_;
     int windowStart_ = 0, nextStart_ = 0;
-    QTextBlock block_; // the next line to draw: line_ of block_
+    bool windowInParagraph_ = false; // the window starts inside a paragraph
+    bool windowAtParagraph_ = false; // its first paragraph's start, not yet drawn
+    QTextBlock block_;               // the next line to draw: line_ of block_
     QRectF blockRect_;
     int line_ = 0;
     QTextBlock stopBlock_; // where the window ends early, or invalid
@@ -608,6 +668,7 @@ private:
     int heldLine_ = 0;
 
     QHash<QString, qreal> largest_;
+    QHash<QString, std::pair<QFont, QFontMetricsF>> markerFonts_; // by the text's font
     QHash<int, qreal> lineBound_;
     QTextBlock walkBlock_;
     QTextBlock::iterator walkFrom_;

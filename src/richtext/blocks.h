@@ -1,0 +1,22 @@
+// The layout of copied text's paragraphs, taken from the structure of the rich text offered
+// with it, as runs.h takes its styles: list markers and indents, the space the browsers show
+// between blocks, raised and lowered characters. The plain text lacks them (browsers write
+// neither markers nor margins into it); the printed text stays the plain text.
+#pragma once
+
+#include "platform/blocklayout.h"
+#include "platform/clipboard.h"
+
+#include <QString>
+
+namespace richtext {
+
+// The layout of plainText's paragraphs (CR line breaks) from the HTML offered with it; empty
+// when the rich text gives none, or is not this text (as stylesFor finds it).
+platform::BlockLayout blockLayoutFor(const QString &plainText, const QString &richText);
+
+// The layout of a copy's paragraphs: from the first of its HTML and Qt's rich text that gives
+// one.
+platform::BlockLayout blockLayoutFor(const platform::CopiedText &copy);
+
+} // namespace richtext
