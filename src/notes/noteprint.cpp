@@ -72,7 +72,8 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
-    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy), richtext::blockLayoutFor(copy));
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy),
+                                       richtext::blockLayoutFor(copy));
     const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     if (flow == Flow::Dialogs)

@@ -244,7 +244,8 @@ bool PrintCommands::TakeCopyAsDocument(quint64 run)
     framework().yield();
     if (!RunUnderWay(run))
         return false;
-    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy), richtext::blockLayoutFor(copy));
+    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy),
+                               richtext::blockLayoutFor(copy));
     EditField2->setText(QString());
     return true;
 }

@@ -50,7 +50,8 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
     const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
-    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy), richtext::blockLayoutFor(copy));
+    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy),
+                                       richtext::blockLayoutFor(copy));
     palette.EditField2->setText(StampText(commandTime));
     if (copies == Copies::Multiple)
         p.BringProcessFront();

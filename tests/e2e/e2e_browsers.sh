@@ -9,18 +9,9 @@ set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
 
-tapsel_copy
-page=$tmp/styled-page.html
-cp "$TAPSEL_ROOT/tests/data/styled-page.html" "$page"
-
+browser_test styled-page.html
+page=$PAGE
 TAPSEL_PID=
-cleanup() {
-    local status=$?
-    if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
-    stop_browser
-    stop_tapsel
-}
-trap cleanup EXIT
 
 start_tapsel
 

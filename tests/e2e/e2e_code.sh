@@ -9,17 +9,8 @@ set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
 
-tapsel_copy
-page=$tmp/code-page.html
-cp "$TAPSEL_ROOT/tests/data/code-page.html" "$page"
-
-cleanup() {
-    local status=$?
-    if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
-    stop_browser
-    stop_tapsel
-}
-trap cleanup EXIT
+browser_test code-page.html
+page=$PAGE
 
 start_tapsel
 

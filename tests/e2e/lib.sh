@@ -278,6 +278,22 @@ print_browser_page() { # chromium|firefox PAGE TITLE
     cp "$TAPSEL_PDF_OUT" "$TAPSEL_E2E_TMP/$1.pdf"
 }
 
+# A browser test's start: Tapsel's copy, and tests/data/NAME copied into the test's folder,
+# where PAGE names it. browser_cleanup, as the EXIT trap, stops the browser and Tapsel and
+# keeps a screenshot of a failure.
+browser_test() { # NAME
+    tapsel_copy
+    PAGE=$TAPSEL_E2E_TMP/$1
+    cp "$TAPSEL_ROOT/tests/data/$1" "$PAGE"
+    trap browser_cleanup EXIT
+}
+browser_cleanup() {
+    local status=$?
+    if [ "$status" != 0 ]; then screenshot "$TAPSEL_E2E_TMP/failure.png" || true; fi
+    stop_browser
+    stop_tapsel
+}
+
 # The running browser, if any, ends. Sets BROWSER_PID empty.
 BROWSER_PID=
 stop_browser() {
