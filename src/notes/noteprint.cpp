@@ -12,7 +12,6 @@
 #include "printing/messages.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
-#include "richtext/blocks.h"
 #include "richtext/runs.h"
 
 #include <QScopeGuard>
@@ -72,8 +71,8 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
-    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy),
-                                       richtext::blockLayoutFor(copy));
+    const richtext::CopyLooks looks = richtext::looksFor(copy);
+    palette.EditField1->setTextAndStyl(copy.text, looks.styl, looks.layout);
     const QString note = platform::toCarriageReturns(EditField3->toPlainText());
     palette.EditField2->setText(QStringLiteral("\r\r") + note + StampText(pressTime));
     if (flow == Flow::Dialogs)

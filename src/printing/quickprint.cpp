@@ -12,7 +12,6 @@
 #include "printing/printcommands.h"
 #include "printing/printnotice.h"
 #include "printing/printoutput.h"
-#include "richtext/blocks.h"
 #include "richtext/runs.h"
 
 #include <QScopeGuard>
@@ -244,8 +243,8 @@ bool PrintCommands::TakeCopyAsDocument(quint64 run)
     framework().yield();
     if (!RunUnderWay(run))
         return false;
-    EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy),
-                               richtext::blockLayoutFor(copy));
+    const richtext::CopyLooks looks = richtext::looksFor(copy);
+    EditField1->setTextAndStyl(copy.text, looks.styl, looks.layout);
     EditField2->setText(QString());
     return true;
 }

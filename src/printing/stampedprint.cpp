@@ -11,7 +11,6 @@
 #include "printing/printcommands.h"
 #include "printing/printoutput.h"
 #include "printing/warningwindow.h"
-#include "richtext/blocks.h"
 #include "richtext/runs.h"
 
 #include <memory>
@@ -50,8 +49,8 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
     const CopiedText copy = cb.copiedText();
     cb.close();
     aside.giveBack();
-    palette.EditField1->setTextAndStyl(copy.text, richtext::stylesFor(copy),
-                                       richtext::blockLayoutFor(copy));
+    const richtext::CopyLooks looks = richtext::looksFor(copy);
+    palette.EditField1->setTextAndStyl(copy.text, looks.styl, looks.layout);
     palette.EditField2->setText(StampText(commandTime));
     if (copies == Copies::Multiple)
         p.BringProcessFront();

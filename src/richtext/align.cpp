@@ -83,6 +83,16 @@ bool ignorable(char16_t c)
            c == 0xfeff;
 }
 
+bool tellsPlainText(QStringView plain, const QList<qsizetype> &match)
+{
+    qsizetype visible = 0, matched = 0;
+    for (qsizetype k = 0; k < plain.size(); ++k) {
+        visible += ignorable(plain[k].unicode()) ? 0 : 1;
+        matched += match[k] >= 0 ? 1 : 0;
+    }
+    return matched > 0 && matched * 2 >= visible;
+}
+
 bool isBreak(char16_t c) { return c == '\r' || c == '\n' || c == 0x2028 || c == 0x2029; }
 
 QList<qsizetype> align(QStringView plain, QStringView rich)

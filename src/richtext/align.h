@@ -17,4 +17,8 @@ bool isBreak(char16_t c);
 // looks a bounded distance ahead where the texts differ.
 QList<qsizetype> align(QStringView plain, QStringView rich);
 
+// Whether the rich text tells the plain text, by align's match: at least half of the plain
+// text's visible characters find their counterpart.
+bool tellsPlainText(QStringView plain, const QList<qsizetype> &match);
+
 } // namespace richtext

@@ -2,7 +2,6 @@
 
 #include "richtext/align.h"
 #include "richtext/html.h"
-#include "richtext/runs.h"
 
 namespace richtext {
 
@@ -30,18 +29,17 @@ platform::BlockLayout blockLayoutFor(const QString &plainText, const QString &ri
 {
     if (plainText.isEmpty() || richText.isEmpty() || richText.size() > kMaxRichText)
         return {};
-    const StyledText rich = parseHtml(richText);
-    if (rich.text.isEmpty())
+    return blockLayoutFor(plainText, parseHtml(richText));
+}
+
+platform::BlockLayout blockLayoutFor(const QString &plainText, const StyledText &rich)
+{
+    if (plainText.isEmpty() || rich.text.isEmpty())
         return {};
     const QList<qsizetype> match = align(plainText, rich.text);
-    const qsizetype n = plainText.size();
-    qsizetype visible = 0, matched = 0;
-    for (qsizetype k = 0; k < n; ++k) {
-        visible += ignorable(plainText[k].unicode()) ? 0 : 1;
-        matched += match[k] >= 0 ? 1 : 0;
-    }
-    if (matched == 0 || matched * 2 < visible)
+    if (!tellsPlainText(plainText, match))
         return {};
+    const qsizetype n = plainText.size();
 
     platform::BlockLayout out;
     auto styleAt = [&](qsizetype k) -> const TextStyle & {
@@ -124,19 +122,6 @@ platform::BlockLayout blockLayoutFor(const QString &plainText, const QString &ri
         out.shifted.append({qint32(k), 1, raised});
     }
     return out;
-}
-
-platform::BlockLayout blockLayoutFor(const platform::CopiedText &copy)
-{
-    for (const char *mime : {"text/html", "application/x-qt-richtext"}) {
-        const QByteArray rich = richOf(copy, QLatin1StringView(mime));
-        if (rich.isEmpty())
-            continue;
-        if (platform::BlockLayout layout = blockLayoutFor(copy.text, decodeHtml(rich));
-            !layout.isEmpty())
-            return layout;
-    }
-    return {};
 }
 
 } // namespace richtext

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/blocklayout.h"
-#include "platform/clipboard.h"
+#include "richtext/html.h"
 
 #include <QString>
 
@@ -15,8 +15,7 @@ namespace richtext {
 // when the rich text gives none, or is not this text (as stylesFor finds it).
 platform::BlockLayout blockLayoutFor(const QString &plainText, const QString &richText);
 
-// The layout of a copy's paragraphs: from the first of its HTML and Qt's rich text that gives
-// one.
-platform::BlockLayout blockLayoutFor(const platform::CopiedText &copy);
+// The same for rich text already read.
+platform::BlockLayout blockLayoutFor(const QString &plainText, const StyledText &rich);
 
 } // namespace richtext

@@ -2,6 +2,7 @@
 
 #include "platform/styl.h"
 #include "richtext/align.h"
+#include "richtext/blocks.h"
 #include "richtext/css.h"
 #include "richtext/html.h"
 #include "richtext/rtf.h"
@@ -62,21 +63,15 @@ QByteArray stylesFor(const QString &plainText, const StyledText &rich)
     if (plainText.isEmpty() || rich.text.isEmpty())
         return {};
     const QList<qsizetype> match = align(plainText, rich.text);
+    if (!tellsPlainText(plainText, match))
+        return {};
 
     // Each plain character's style: its counterpart's; else the style around it.
     const qsizetype n = plainText.size();
     QList<qint32> style(n, -1);
-    qsizetype visible = 0, matched = 0;
-    for (qsizetype k = 0; k < n; ++k) {
-        if (!ignorable(plainText[k].unicode()))
-            ++visible;
-        if (match[k] >= 0) {
+    for (qsizetype k = 0; k < n; ++k)
+        if (match[k] >= 0)
             style[k] = rich.styleOf[match[k]];
-            ++matched;
-        }
-    }
-    if (matched == 0 || matched * 2 < visible)
-        return {};
     // A line break goes with the smaller of the lines around it: a blank line before a
     // heading, or after one, is a body line. What follows the last break on the new line
     // goes with that line.
@@ -183,23 +178,47 @@ QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime)
     return {};
 }
 
-QByteArray stylesFor(const platform::CopiedText &copy)
+namespace {
+
+// A page of HTML read, or nothing when it is empty or past the size read at all.
+StyledText readPage(const QString &page, const QString &ownFamily = {})
 {
+    return page.isEmpty() || page.size() > kMaxRichText ? StyledText() : parseHtml(page, ownFamily);
+}
+
+} // namespace
+
+CopyLooks looksFor(const platform::CopiedText &copy)
+{
+    CopyLooks looks;
+    if (copy.text.isEmpty())
+        return looks;
     // HTML that tells another text (a program's own dialect, a page's copy handler) lends no
-    // styles; the next rich text on offer may.
+    // styles; the next rich text on offer may. Each page is read once for both.
     const QByteArray html = richOf(copy, QLatin1StringView("text/html"));
     const QByteArray rtf = richOf(copy, QLatin1StringView("text/rtf"));
     if (!html.isEmpty()) {
         const QString page = decodeHtml(html);
         const QString ownFamily = fromLibreOffice(page) ? rtfDefaultFamily(rtf) : QString();
-        if (QByteArray styles = stylesFor(copy.text, page, ownFamily); !styles.isEmpty())
-            return styles;
+        const StyledText rich = readPage(page, ownFamily);
+        looks.styl = stylesFor(copy.text, rich);
+        looks.layout = blockLayoutFor(copy.text, rich);
     }
-    if (!rtf.isEmpty())
-        if (QByteArray styles = stylesFor(copy.text, parseRtf(rtf)); !styles.isEmpty())
-            return styles;
-    const QByteArray qt = richOf(copy, QLatin1StringView("application/x-qt-richtext"));
-    return qt.isEmpty() ? QByteArray() : stylesFor(copy.text, decodeHtml(qt));
+    if (looks.styl.isEmpty() && !rtf.isEmpty())
+        looks.styl = stylesFor(copy.text, parseRtf(rtf));
+    if (looks.styl.isEmpty() || looks.layout.isEmpty()) {
+        const QByteArray qt = richOf(copy, QLatin1StringView("application/x-qt-richtext"));
+        if (!qt.isEmpty()) {
+            const StyledText rich = readPage(decodeHtml(qt));
+            if (looks.styl.isEmpty())
+                looks.styl = stylesFor(copy.text, rich);
+            if (looks.layout.isEmpty())
+                looks.layout = blockLayoutFor(copy.text, rich);
+        }
+    }
+    return looks;
 }
+
+QByteArray stylesFor(const platform::CopiedText &copy) { return looksFor(copy).styl; }
 
 } // namespace richtext

@@ -4,6 +4,7 @@
 // with the plain text.
 #pragma once
 
+#include "platform/blocklayout.h"
 #include "platform/clipboard.h"
 #include "richtext/html.h"
 
@@ -26,8 +27,17 @@ QByteArray stylesFor(const QString &plainText, const StyledText &rich);
 // The copy's rich text of type mime, empty when it has none.
 QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime);
 
-// The "styl" record for a copy: from the first of its HTML, RTF and Qt's rich text whose text
-// is the plain text. LibreOffice's HTML gets the document's own family from its RTF.
+// How a copy looks beyond its plain text: the "styl" record from the first of its HTML, RTF
+// and Qt's rich text whose text is the plain text (LibreOffice's HTML gets the document's own
+// family from its RTF), and the paragraphs' layout from the first of its HTML and Qt's rich
+// text that gives one.
+struct CopyLooks {
+    QByteArray styl;
+    platform::BlockLayout layout;
+};
+CopyLooks looksFor(const platform::CopiedText &copy);
+
+// The "styl" record alone.
 QByteArray stylesFor(const platform::CopiedText &copy);
 
 } // namespace richtext
