@@ -1,6 +1,7 @@
 #include "linux/print/cupsdestinations.h"
 
 #include "linux/desktop/syslogdiagnostics.h"
+#include "linux/print/libcups.h"
 #include "platform/printerchoice.h"
 
 #include <QPrinter>
@@ -9,7 +10,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <dlfcn.h>
 #include <mutex>
 #include <thread>
 
@@ -55,15 +55,14 @@ struct CupsDest { // cups_dest_t
     CupsOption *options;
 };
 
-// libcups's destinations, reached by name at run time as Qt's CUPS support reaches them.
+// libcups's destinations.
 struct Libcups {
     using GetDests = int (*)(CupsDest **);
     using GetNamedDest = CupsDest *(*)(void *, const char *, const char *);
     using FreeDests = void (*)(int, CupsDest *);
-    void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
-    GetDests getDests = handle ? GetDests(dlsym(handle, "cupsGetDests")) : nullptr;
-    GetNamedDest getNamedDest = handle ? GetNamedDest(dlsym(handle, "cupsGetNamedDest")) : nullptr;
-    FreeDests freeDests = handle ? FreeDests(dlsym(handle, "cupsFreeDests")) : nullptr;
+    GetDests getDests = libcupsFunction<GetDests>("cupsGetDests");
+    GetNamedDest getNamedDest = libcupsFunction<GetNamedDest>("cupsGetNamedDest");
+    FreeDests freeDests = libcupsFunction<FreeDests>("cupsFreeDests");
 };
 
 const Libcups &libcups()

@@ -1,16 +1,15 @@
 #include "linux/print/cupsjobs.h"
 
+#include "linux/print/libcups.h"
+
 #include <QByteArray>
 
 #include <ctime>
-#include <dlfcn.h>
 
 namespace platform::cups {
 
 namespace {
 
-// libcups is reached as the print service reaches it, by name at run time: Qt's CUPS support
-// has loaded it already, and this is the same library, with the same per-thread last answer.
 struct CupsJob { // cups_job_t of libcups 2
     int id;
     char *dest;
@@ -26,11 +25,7 @@ struct CupsJob { // cups_job_t of libcups 2
 };
 
 struct Libcups {
-    void *handle = dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL);
-    template <typename F> F find(const char *name) const
-    {
-        return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
-    }
+    template <typename F> static F find(const char *name) { return libcupsFunction<F>(name); }
     int (*lastError)() = find<int (*)()>("cupsLastError");
     const char *(*lastErrorString)() = find<const char *(*)()>("cupsLastErrorString");
     int (*getJobs)(CupsJob **, const char *, int,
