@@ -283,6 +283,7 @@ struct CompletenessCase {
     QStringList leftOut; // formats not read whole: a lapsed read, or over the size limit
     bool printed;        // else refused, nothing copied
     Command command = Command::Quick;
+    QString selected{}; // what is selected apart from the clipboard; printed instead of a copy
 };
 void PrintTo(const CompletenessCase &c, std::ostream *os) { *os << c.name; }
 
@@ -295,6 +296,8 @@ TEST_P(SaveCompleteness, ClipboardUntouchedOrRestored)
     const CompletenessCase &c = GetParam();
     fx().clipboard.data = c.before;
     fx().clipboard.leftOut = c.leftOut;
+    fx().primary.setPlain(c.selected);
+    fx().primary.add("text/html", "<b>" + c.selected.toUtf8() + "</b>");
     switch (c.command) {
     case Command::Quick:
         palette->PMPrintOneCopyNoStamp->click();
@@ -313,7 +316,14 @@ TEST_P(SaveCompleteness, ClipboardUntouchedOrRestored)
     }
     EXPECT_EQ(fx().clipboard.data, c.before);
     EXPECT_EQ(fx().print.jobs.size(), c.printed ? 1 : 0);
-    if (c.printed) {
+    if (!c.selected.isEmpty()) {
+        EXPECT_TRUE(fx().print.printedText().startsWith(c.selected));
+        QTextCursor at(palette->EditField1->document());
+        at.setPosition(2);
+        EXPECT_TRUE(at.charFormat().font().bold()) << "the selection's own styles";
+        EXPECT_TRUE(fx().desktop.keys.isEmpty()) << "no copy over a clipboard not kept whole";
+        EXPECT_TRUE(fx().framework.messages.isEmpty());
+    } else if (c.printed) {
         EXPECT_TRUE(fx().print.printedText().startsWith("Selected words"));
         EXPECT_TRUE(fx().framework.messages.isEmpty());
     } else {
@@ -352,7 +362,25 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{"text/plain", "user text"}, {"text/html", "<i>user</i>"}},
                                      {"text/plain", "text/html"},
                                      false,
-                                     Command::Note}),
+                                     Command::Note},
+                    CompletenessCase{"every read stalled, a selection apart",
+                                     {{"text/plain", "user text"}, {"text/html", "<i>user</i>"}},
+                                     {"text/plain", "text/html"},
+                                     true,
+                                     Command::Quick,
+                                     "Highlighted words"},
+                    CompletenessCase{"stamped print, a type over the limit, a selection apart",
+                                     {{"text/plain", "user text"}, {"image/png", "huge"}},
+                                     {"image/png"},
+                                     true,
+                                     Command::Stamped,
+                                     "Highlighted words"},
+                    CompletenessCase{"note print, every read stalled, a selection apart",
+                                     {{"text/plain", "user text"}, {"text/html", "<i>user</i>"}},
+                                     {"text/plain", "text/html"},
+                                     true,
+                                     Command::Note,
+                                     "Highlighted words"}),
     RowName());
 
 TEST_F(QuickPrint, AfterARefusalTheNextRunKeepsOnlyTheClipboardOfItsOwnStart)

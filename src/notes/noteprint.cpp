@@ -16,6 +16,7 @@
 
 #include <QScopeGuard>
 #include <memory>
+#include <optional>
 
 using namespace platform;
 
@@ -49,9 +50,14 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     });
 
     ClipboardAside aside(giveClipboardBack_ ? palette_.saveoldClipboardWASTEfield : nullptr);
+    // Not taken without a whole copy of it: what is selected prints instead, without a copy.
+    std::optional<CopiedText> selected;
     if (aside.incomplete()) {
-        RefuseClipboardNotHandedOver(Module1::FrontMostApp);
-        return;
+        selected = SelectionInsteadOfCopy();
+        if (!selected) {
+            RefuseClipboardNotHandedOver(Module1::FrontMostApp);
+            return;
+        }
     }
     Clipboard &cb = clipboard();
     const QDateTime pressTime = CommandClock();
@@ -62,13 +68,13 @@ void AddNoteWindow::PrintWithNote(Flow flow)
     way.waitCount = flow == Flow::OneCopy ? 200000 : 100000;
     way.noTextMessage = Messages::kNothingSelected;
     way.toRecordedFront = true;
-    if (!CaptureSelection(way, *palette_.window))
+    if (!selected && !CaptureSelection(way, *palette_.window))
         return;
 
     Processes &p = processes();
     const PaletteFields &palette = palette_;
     // The user's clipboard goes back before the rich text is parsed.
-    const CopiedText copy = cb.copiedText();
+    const CopiedText copy = selected ? std::move(*selected) : cb.copiedText();
     cb.close();
     aside.giveBack();
     const richtext::CopyLooks looks = richtext::looksFor(copy);

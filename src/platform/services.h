@@ -24,6 +24,9 @@ struct Services {
     DiagnosticLog *log = nullptr;
     Files *files = nullptr;
     Notifications *notifications = nullptr; // none bound: notifications go nowhere
+    // What is selected now (X11's PRIMARY, Wayland's primary selection), read only; none bound
+    // where the desktop keeps no such selection.
+    Clipboard *primary = nullptr;
 };
 
 void bind(const Services &services);
@@ -38,5 +41,6 @@ inline Dock &dock() { return *services().dock; }
 inline DiagnosticLog &log() { return *services().log; }
 inline Files &files() { return *services().files; }
 Notifications &notifications();
+inline Clipboard *primarySelection() { return services().primary; }
 
 } // namespace platform

@@ -75,6 +75,18 @@ void ClipboardAside::giveBack()
     field_ = nullptr;
 }
 
+std::optional<platform::CopiedText> SelectionInsteadOfCopy()
+{
+    platform::Clipboard *selection = platform::primarySelection();
+    if (!selection)
+        return std::nullopt;
+    platform::CopiedText copy = selection->copiedText();
+    selection->close();
+    if (copy.text.isEmpty())
+        return std::nullopt;
+    return copy;
+}
+
 void RefuseClipboardNotHandedOver(const QString &front)
 {
     platform::Processes &p = platform::processes();

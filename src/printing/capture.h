@@ -2,8 +2,11 @@
 // a counted wait, and the checks of what the clipboard then holds.
 #pragma once
 
+#include "platform/clipboard.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -38,6 +41,11 @@ private:
     platform::WASTEfield *field_;
     bool incomplete_ = false;
 };
+
+// What is selected now (X11's PRIMARY), read as a copy would be but without a Copy keystroke
+// and without touching the clipboard: what prints when the clipboard cannot be put aside
+// whole. nullopt when no text is selected there, or the desktop keeps no such selection.
+std::optional<platform::CopiedText> SelectionInsteadOfCopy();
 
 // The refusal when the user's clipboard could not be put aside whole: the beep and the message
 // that its owner did not answer, then the front handed to front. Nothing is copied.

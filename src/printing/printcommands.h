@@ -2,6 +2,8 @@
 // palette's print handlers working on them.
 #pragma once
 
+#include "platform/clipboard.h"
+
 #include <QtGlobal>
 #include <optional>
 
@@ -71,9 +73,9 @@ private:
     // Waits a little longer for a copy that has not landed yet; false when the run ended
     // meanwhile.
     bool AwaitLateCopy();
-    // The copy read raw, the user's clipboard given back; then, unless a quit ended the run
-    // meanwhile (false), the copied text and runs into the document field and an empty block
-    // field.
+    // The copy read raw (or the selection the run prints instead), the user's clipboard given
+    // back; then, unless a quit ended the run meanwhile (false), the copied text and runs into
+    // the document field and an empty block field.
     bool TakeCopyAsDocument(quint64 run);
     // The timer-driven run: begun by a button unless a print is under way, ended by its last
     // step, a refusal, a quit or a lost display.
@@ -89,4 +91,7 @@ private:
     std::optional<quint64> beforeCopy_;
     // The one-copy run under way ends in the preview window.
     bool preview_ = false;
+    // The clipboard could not be put aside whole: the run prints what was selected when it
+    // began, without a Copy keystroke, and leaves the clipboard alone.
+    std::optional<platform::CopiedText> selectionInstead_;
 };

@@ -89,7 +89,16 @@ bool PrintCommands::BeginNoStampRun()
         break;
     }
     // A copy now would take the clipboard from a program that could not hand it over whole:
-    // the user's clipboard would be lost. Nothing is copied, and the clipboard stays its own.
+    // the user's clipboard would be lost. Nothing is copied, and the clipboard stays its own;
+    // what is selected is printed instead, where the desktop keeps it apart.
+    const quint64 run = printRun->run;
+    std::optional<CopiedText> selected = SelectionInsteadOfCopy();
+    if (!RunUnderWay(run)) // a quit while it was read
+        return false;
+    if (selected) {
+        selectionInstead_ = std::move(selected);
+        return true;
+    }
     EndNoStampRun();
     RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
     return false;
@@ -98,6 +107,7 @@ bool PrintCommands::BeginNoStampRun()
 void PrintCommands::EndNoStampRun()
 {
     preview_ = false;
+    selectionInstead_.reset();
     RestoreSavedClipboard();
     printRun->noStamp = false;
     ++printRun->run; // whatever of it still waits in a nested event loop finds it over
@@ -130,6 +140,10 @@ void PrintCommands::RequestCopy(platform::Timer &next)
     if (RefuseWhenTapselInFront(p.GetFrontProcessCreator(), [this] { EndNoStampRun(); }))
         return;
     Module1::FrontMostApp = p.GetFrontProcessCreator();
+    if (selectionInstead_) { // no copy, and the clipboard is not read again
+        next.setMode(1);
+        return;
+    }
     // Posting may wait for the user to let go of the hot key; a quit meanwhile ends the run.
     const bool posted = PostCopyKeystroke([this, run] {
         if (!RunUnderWay(run))
@@ -182,6 +196,10 @@ bool PrintCommands::AwaitLateCopy()
 
 bool PrintCommands::WarnUnlessPrintable(const QString &noSelection, bool frontAgainOnNoText)
 {
+    if (selectionInstead_) { // text by its making, and no copy to compare with the last job
+        SaveLastJobWASTEfield->setText(selectionInstead_->text);
+        return false;
+    }
     // Ended while waiting (a quit): the clipboard is already back, and nothing is to print.
     if (!AwaitLateCopy())
         return true;
@@ -236,8 +254,14 @@ bool PrintCommands::TakeCopyAsDocument(quint64 run)
     // Only the raw copy is read while the user's clipboard is aside: it goes back before the
     // rich text is parsed (crafted rich text can take long), composed or printed, so a slow,
     // failing or cancelled print never holds it.
-    const CopiedText copy = cb.copiedText();
-    cb.close();
+    CopiedText copy;
+    if (selectionInstead_) {
+        copy = std::move(*selectionInstead_);
+        selectionInstead_.reset();
+    } else {
+        copy = cb.copiedText();
+        cb.close();
+    }
     RestoreSavedClipboard();
     // A quit that came while the copy was read ends the run here, before the parse.
     framework().yield();

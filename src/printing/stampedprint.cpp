@@ -14,6 +14,7 @@
 #include "richtext/runs.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace platform;
@@ -29,9 +30,15 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
         return;
     const PrintScope underWay(*palette.printRun); // through the counted wait and the dialogs
     ClipboardAside aside(giveBack ? palette.saveoldClipboardWASTEfield : nullptr);
+    // Not taken without a whole copy of it: what is selected prints instead, without a copy.
+    std::optional<CopiedText> selected;
     if (aside.incomplete()) {
-        RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
-        return;
+        selected = SelectionInsteadOfCopy();
+        if (!selected) {
+            RefuseClipboardNotHandedOver(processes().GetFrontProcessCreator());
+            return;
+        }
+        Module1::FrontMostApp = processes().GetFrontProcessCreator();
     }
     Clipboard &cb = clipboard();
     const QDateTime commandTime = CommandClock();
@@ -41,12 +48,12 @@ void PrintStamped(const PaletteFields &palette, Copies copies)
     CaptureWay way;
     way.noTextMessage =
         copies == Copies::One ? Messages::kNothingSelected : Messages::kNoTextSelected;
-    if (!CaptureSelection(way, *palette.window))
+    if (!selected && !CaptureSelection(way, *palette.window))
         return;
 
     Processes &p = processes();
     // The user's clipboard goes back before the rich text is parsed.
-    const CopiedText copy = cb.copiedText();
+    const CopiedText copy = selected ? std::move(*selected) : cb.copiedText();
     cb.close();
     aside.giveBack();
     const richtext::CopyLooks looks = richtext::looksFor(copy);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Tapsel on real parts against clipboard owners that misbehave, and its own quit key:
 #  - an owner that trickles its list of targets (INCR, 4 bytes every 2.5 s): Ctrl+Alt+P does
-#    not take a clipboard it could not keep whole: it copies and prints nothing and says that
-#    the program holding the clipboard did not answer; what could not be saved in time is
-#    logged once, and a second launch meanwhile is answered at once;
+#    not take a clipboard it could not keep whole: it sends no Copy keystroke and prints what
+#    is selected in mousepad (PRIMARY) instead; what could not be saved in time is logged once,
+#    and a second launch meanwhile is answered at once;
 #  - an owner offering a target named "X11 connection broke" (never served) and one named with
-#    control characters: Tapsel refuses the same way, the clipboard stays the owner's, Tapsel
-#    keeps running, and its log quotes the names cleaned;
+#    control characters, and nothing selected (PRIMARY holds no text): Tapsel prints nothing
+#    and says that the program holding the clipboard did not answer, the clipboard stays the
+#    owner's, Tapsel keeps running, and its log quotes the names cleaned;
 #  - Ctrl+Q in the Preferences window quits Tapsel.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
@@ -19,9 +20,10 @@ log=$tmp/tapsel.log
 
 TAPSEL_PID=
 OWNER_PID=
+PRIMARY_PID=
 cleanup() {
     local pid
-    for pid in "$TAPSEL_PID" "$OWNER_PID"; do
+    for pid in "$TAPSEL_PID" "$OWNER_PID" "$PRIMARY_PID"; do
         if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
     done
     stop_mousepad
@@ -63,22 +65,33 @@ e2e_log "second launch answered after $(((t1 - t0) / 1000000)) ms while the owne
 e2e_wait 100 sh -c "sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -qx 'Create Dock Tile Menu'" \
     || e2e_fail "the second launch was not delivered"
 xdotool key Escape
+check_printed 'Printed past a trickling owner' 'Its last line: 1'
+xdotool search --onlyvisible --name '^Tapsel$' >/dev/null && e2e_fail "a message came up: $(logged)"
+[ "$(logged | grep -c 'did not say in time what it offers')" = 1 ] \
+    || e2e_fail "what could not be saved was not logged exactly once: $(logged)"
+kill -0 "$TAPSEL_PID" || e2e_fail "tapsel is gone"
+[ "$(xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -c .)" -gt 0 ] \
+    || e2e_fail "the trickling owner lost the clipboard"
+xclip -o -selection clipboard -t text/plain | cmp -s - "$tmp/user.txt" \
+    || e2e_fail "the clipboard is no longer the trickling owner's"
+e2e_log "trickling owner: the selection printed without a copy, the clipboard its own, logged once"
+
 refused() { # the message that the clipboard's program did not answer, dismissed; nothing printed
     e2e_wait 300 xdotool search --onlyvisible --name '^Tapsel$' || e2e_fail "no message: $(logged)"
     xdotool key Return
     no_pdf 2 || e2e_fail "something was printed over a clipboard that could not be kept"
 }
-refused
-[ "$(logged | grep -c 'did not say in time what it offers')" = 1 ] \
-    || e2e_fail "what could not be saved was not logged exactly once: $(logged)"
-kill -0 "$TAPSEL_PID" || e2e_fail "tapsel is gone"
-e2e_log "trickling owner: refused, nothing copied, logged once"
 
-# --- a misleading target name, and one with control characters
+# --- a misleading target name, and one with control characters; nothing selected
 evil=$'evil\e[2J\nTapsel: fake line\a'
 start_owner --silent 'X11 connection broke' "text/plain=$tmp/user.txt" \
     "X11 connection broke=$tmp/never.txt" "$evil=$tmp/evil.txt"
 select_new_text 'Printed past a misleading owner' 'Its last line: 2'
+# PRIMARY taken from mousepad by a program that selected no text.
+"$owner_bin" --selection PRIMARY "image/png=$tmp/never.txt" >"$tmp/primary.out" 2>&1 &
+PRIMARY_PID=$!
+e2e_wait 100 grep -q '^ready' "$tmp/primary.out" || e2e_fail "the PRIMARY owner did not start"
+focus_mousepad
 clear_pdf
 xdotool key ctrl+alt+p
 refused

@@ -165,3 +165,19 @@ TEST(Routing, TheClipboardIsReadWhereTheUserHasItAndGoesBackWhereItCameFrom)
     EXPECT_EQ(s.processes.SetProcessWithCreatorFront(QStringLiteral("foot")), 0);
     EXPECT_EQ(s.input.activated, QStringList{"foot"});
 }
+
+// What is selected belongs to the program in front, whoever carries the clipboard.
+TEST(Routing, TheSelectionIsReadOnTheSideOfTheProgramInFront)
+{
+    Session s;
+    fakes::FakeClipboard x11Primary{s.journal}, waylandPrimary{s.journal};
+    platform::wayland::SelectionSide side(s.sides);
+    RoutedClipboard primary{x11Primary, waylandPrimary, side};
+    x11Primary.setPlain(QStringLiteral("selected in an X11 program"));
+    waylandPrimary.setPlain(QStringLiteral("selected in a native one"));
+
+    s.sides.waylandClipboard = true; // the clipboard is Wayland's; the selection still X11's
+    EXPECT_EQ(primary.copiedText().text, "selected in an X11 program");
+    s.sides.native = native(QStringLiteral("org.gnome.TextEditor"));
+    EXPECT_EQ(primary.copiedText().text, "selected in a native one");
+}

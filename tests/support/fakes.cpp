@@ -466,8 +466,8 @@ void FakeNotifications::invoke(const QString &key)
 
 FakePlatform::FakePlatform()
 {
-    platform::bind(
-        {&framework, &clipboard, &print, &desktop, &hotKeys, &dock, &log, &files, &notifications});
+    platform::bind({&framework, &clipboard, &print, &desktop, &hotKeys, &dock, &log, &files,
+                    &notifications, &primary});
     framework.onYield = [this] { desktop.tick(); };
 }
 

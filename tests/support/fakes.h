@@ -274,6 +274,7 @@ struct FakePlatform {
     Journal journal;
     FakeFramework framework{journal};
     FakeClipboard clipboard{journal};
+    FakeClipboard primary{journal}; // what is selected, apart from the clipboard
     FakeDesktop desktop{journal, clipboard};
     FakePrint print{journal};
     FakeHotKeys hotKeys;

@@ -15,6 +15,7 @@ using wayland::FrontSide;
 using wayland::KWinFront;
 using wayland::RoutedClipboard;
 using wayland::RoutedProcesses;
+using wayland::SelectionSide;
 using wayland::WaylandClient;
 using wayland::WaylandClipboard;
 using wayland::WaylandInput;
@@ -31,6 +32,7 @@ void bindRealServices()
 {
     static const auto framework = makeFramework();
     static const auto x11Clipboard = std::make_unique<QtClipboard>();
+    static const auto x11Primary = std::make_unique<QtClipboard>(QClipboard::Selection);
     static const auto print = makePrintService();
     static const auto x11Processes = makeProcesses();
     // Where the desktop offers its own global shortcuts on Wayland, the hot key is one of them.
@@ -44,6 +46,7 @@ void bindRealServices()
     static const auto files = makeFiles();
     static const auto notifications = makeNotifications();
     Clipboard *clipboard = x11Clipboard.get();
+    Clipboard *primary = x11Primary.get();
     Processes *processes = x11Processes.get();
 
     static const auto client = WaylandClient::connect();
@@ -51,7 +54,8 @@ void bindRealServices()
     if (client && client->hasDataControl()) {
         // Xwayland bridges each side's clipboard to the other: a read on one side may wait on
         // Tapsel's own answer on the other.
-        x11Clipboard->serveWhileWaiting(client->fd(), [c = client.get()] { c->serve(); });
+        for (QtClipboard *x11 : {x11Clipboard.get(), x11Primary.get()})
+            x11->serveWhileWaiting(client->fd(), [c = client.get()] { c->serve(); });
         client->setWhileWaiting([] {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                             QEventLoop::X11ExcludeTimers);
@@ -59,16 +63,20 @@ void bindRealServices()
         static WaylandClipboard waylandClipboard(*client);
         static FrontSide side(*client, [] { return x11Processes->GetFrontProcessCreator(); });
         static RoutedClipboard routedClipboard(*x11Clipboard, waylandClipboard, side);
+        static WaylandClipboard waylandPrimary(*client, WaylandClient::Selection::Primary);
+        static SelectionSide selectionSide(side);
+        static RoutedClipboard routedPrimary(*x11Primary, waylandPrimary, selectionSide);
         static WaylandInput waylandInput(*client, waylandClipboard);
         static RoutedProcesses routedProcesses(*x11Processes, waylandInput, side);
         // KWin says which window is active only when asked ahead.
         if (qEnvironmentVariableIsEmpty("SWAYSOCK"))
             KWinFront::instance();
         clipboard = &routedClipboard;
+        primary = &routedPrimary;
         processes = &routedProcesses;
     }
     bind({framework.get(), clipboard, print.get(), processes, hotKeys.get(), dock.get(), log.get(),
-          files.get(), notifications.get()});
+          files.get(), notifications.get(), primary});
 }
 
 WaylandClient *waylandClient() { return wayland; }

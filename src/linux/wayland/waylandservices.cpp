@@ -35,6 +35,11 @@ constexpr int kContentsMs = 6000;     // all formats of one clipboard together
 constexpr int kAnswerMs = 3000;       // for an owner to start on one format
 constexpr int kStalledAnswerMs = 200; // the same, once it has let one lapse
 
+const char *name(Selection which)
+{
+    return which == Selection::Clipboard ? "clipboard" : "selection";
+}
+
 } // namespace
 
 // The turn ends when the event loop next runs, or when Tapsel sets the clipboard itself.
@@ -77,7 +82,7 @@ WaylandClient::Read WaylandClipboard::readOnce(const QString &mime)
     r.status = Status::TimedOut;
     if (!t.deadline.hasExpired()) {
         ++reading_;
-        r = client_.read(Selection::Clipboard, mime, kFormatBytes, t.deadline,
+        r = client_.read(which_, mime, kFormatBytes, t.deadline,
                          t.lapsed ? kStalledAnswerMs : kAnswerMs);
         --reading_;
     }
@@ -95,12 +100,12 @@ std::optional<QByteArray> WaylandClipboard::readFormat(const QString &mime)
     if (r.status == Status::Ok)
         return r.data;
     if (r.status == Status::TooLarge)
-        qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left alone",
+        qCWarning(lcWayland, "the %s's %s is larger than %lld bytes; left alone", name(which_),
                   qPrintable(quoted(mime.toUtf8())), qlonglong(kFormatBytes));
     return std::nullopt;
 }
 
-QStringList WaylandClipboard::formats() { return client_.types(Selection::Clipboard); }
+QStringList WaylandClipboard::formats() { return client_.types(which_); }
 
 quint64 WaylandClipboard::changeCount()
 {
@@ -123,8 +128,7 @@ ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
 {
     ClipboardContents out;
     bool allRead = true;
-    const QDeadlineTimer budget =
-        which == Selection::Clipboard ? turn().deadline : QDeadlineTimer(kContentsMs);
+    const QDeadlineTimer budget = which == which_ ? turn().deadline : QDeadlineTimer(kContentsMs);
     qsizetype total = 0;
     bool lapsed = false;
     const QStringList types = client_.types(which);
@@ -134,13 +138,13 @@ ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
             continue;
         if (budget.hasExpired()) {
             allRead = false;
-            qCWarning(lcWayland, "the clipboard's %s was not read: its owner is too slow",
+            qCWarning(lcWayland, "the %s's %s was not read: its owner is too slow", name(which),
                       qPrintable(quoted(type.toUtf8())));
             continue;
         }
         const qsizetype limit = qMin(kFormatBytes, kTotalBytes - total);
         WaylandClient::Read r;
-        if (which == Selection::Clipboard) {
+        if (which == which_) {
             r = readOnce(type);
             if (r.status == Status::Ok && r.data.size() > limit) {
                 r.status = Status::TooLarge;
@@ -156,7 +160,7 @@ ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
             break;
         case Status::TooLarge:
             allRead = false;
-            qCWarning(lcWayland, "the clipboard's %s is larger than %lld bytes; left out",
+            qCWarning(lcWayland, "the %s's %s is larger than %lld bytes; left out", name(which),
                       qPrintable(quoted(type.toUtf8())), qlonglong(limit));
             break;
         case Status::TimedOut:
@@ -164,7 +168,7 @@ ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
             [[fallthrough]];
         case Status::Failed:
             allRead = false;
-            qCWarning(lcWayland, "the clipboard's %s could not be read",
+            qCWarning(lcWayland, "the %s's %s could not be read", name(which),
                       qPrintable(quoted(type.toUtf8())));
             break;
         }
@@ -174,13 +178,13 @@ ClipboardContents WaylandClipboard::all(Selection which, bool *whole)
     return out;
 }
 
-ClipboardContents WaylandClipboard::contents() { return all(Selection::Clipboard, &whole_); }
+ClipboardContents WaylandClipboard::contents() { return all(which_, &whole_); }
 
 void WaylandClipboard::setContents(const ClipboardContents &contents)
 {
     turn_.reset();
-    if (!client_.offer(Selection::Clipboard, contents))
-        qCWarning(lcWayland, "could not give the Wayland clipboard back");
+    if (!client_.offer(which_, contents))
+        qCWarning(lcWayland, "could not give the Wayland %s back", name(which_));
 }
 
 bool WaylandClipboard::copyPrimary()

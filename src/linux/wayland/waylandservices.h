@@ -19,10 +19,15 @@
 
 namespace platform::wayland {
 
-// The clipboard of native programs, read and offered through data-control.
+// The clipboard of native programs (or what they have selected, the primary selection), read
+// and offered through data-control.
 class WaylandClipboard : public Clipboard {
 public:
-    explicit WaylandClipboard(WaylandClient &client) : client_(client) {}
+    explicit WaylandClipboard(WaylandClient &client,
+                              WaylandClient::Selection which = WaylandClient::Selection::Clipboard)
+        : client_(client), which_(which)
+    {
+    }
 
     QStringList formats() override;
     std::optional<QByteArray> readFormat(const QString &mime) override;
@@ -53,6 +58,7 @@ private:
     ClipboardContents all(WaylandClient::Selection which, bool *whole = nullptr);
 
     WaylandClient &client_;
+    WaylandClient::Selection which_;
     bool whole_ = true; // of the last contents()
     std::optional<Turn> turn_;
     int reading_ = 0; // reads under way, each of which may run the event loop
@@ -69,6 +75,17 @@ public:
     // is empty, or the compositor (the X window manager too) holds it only to carry the
     // Wayland clipboard over. Read and given back there, every Wayland type stays as it was.
     virtual bool clipboardIsWaylands() = 0;
+};
+
+// Where what is selected lives: with the program in front, whoever holds the clipboard.
+class SelectionSide : public Sides {
+public:
+    explicit SelectionSide(Sides &front) : front_(front) {}
+    std::optional<FocusedWindow> nativeFront() override { return front_.nativeFront(); }
+    bool clipboardIsWaylands() override { return false; }
+
+private:
+    Sides &front_;
 };
 
 // What the routing asks of the native side for a copy: keys, the primary selection, the front.

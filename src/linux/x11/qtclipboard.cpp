@@ -65,7 +65,10 @@ bool isMetaTarget(const QByteArray &name)
     return meta.contains(name);
 }
 
-QtClipboard::QtClipboard()
+QtClipboard::QtClipboard(QClipboard::Mode mode)
+    : reader_(mode == QClipboard::Selection ? "PRIMARY" : "CLIPBOARD"), mode_(mode),
+      name_(mode == QClipboard::Selection ? QStringLiteral("The selection")
+                                          : QStringLiteral("The clipboard"))
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -75,8 +78,9 @@ QtClipboard::QtClipboard()
     // Another program taking the clipboard, as Qt hears of it (XFixes, or the loss of its own
     // claim); Tapsel's own sets are the ones made while it owns the clipboard.
     QClipboard *cb = QGuiApplication::clipboard();
-    heard_ = QObject::connect(cb, &QClipboard::changed, cb, [this, cb](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard && !cb->ownsClipboard())
+    heard_ = QObject::connect(cb, &QClipboard::changed, cb, [this, cb](QClipboard::Mode changed) {
+        const bool own = mode_ == QClipboard::Selection ? cb->ownsSelection() : cb->ownsClipboard();
+        if (changed == mode_ && !own)
             ++changes_;
     });
 }
@@ -96,7 +100,7 @@ QtClipboard::Source QtClipboard::source()
 
 const QMimeData *QtClipboard::qtData() const
 {
-    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    return QGuiApplication::clipboard()->mimeData(mode_);
 }
 
 int QtClipboard::replyMs() const
@@ -143,8 +147,8 @@ void QtClipboard::giveUp(const QString &why, const QStringList &unread)
         return;
     toldOwner_ = t.owner;
     toldSince_.start();
-    QString line = QStringLiteral("The clipboard's owner (window 0x%1) %2")
-                       .arg(QString::number(t.owner, 16), why);
+    QString line =
+        QStringLiteral("%1's owner (window 0x%2) %3").arg(name_, QString::number(t.owner, 16), why);
     if (!unread.isEmpty()) {
         QStringList names;
         for (const QString &mime : unread.first(qMin<qsizetype>(unread.size(), 5)))
@@ -200,9 +204,8 @@ const QList<QtClipboard::Offer> &QtClipboard::xOffers()
         std::stable_sort(offers.begin(), offers.end(), [](const Offer &a, const Offer &b) {
             return readRank(a.mime) < readRank(b.mime);
         });
-        platformWarning(QStringLiteral("The clipboard offers more than %1 formats; only %1 "
-                                       "are kept")
-                            .arg(limits.formats));
+        platformWarning(QStringLiteral("%1 offers more than %2 formats; only %2 are kept")
+                            .arg(name_, QString::number(limits.formats)));
         offers.resize(limits.formats);
     }
     return offers;
@@ -270,10 +273,9 @@ std::optional<QByteArray> QtClipboard::xData(const QStringList &mimes)
             if (r.status == Status::Ok)
                 return r.data;
             if (r.status == Status::TooLarge)
-                platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
-                                               "bytes; left alone")
-                                    .arg(quoted(mime.toUtf8()))
-                                    .arg(limits.formatBytes));
+                platformWarning(
+                    QStringLiteral("%1's %2 is larger than %3 bytes; left alone")
+                        .arg(name_, quoted(mime.toUtf8()), QString::number(limits.formatBytes)));
             if (r.status == Status::TimedOut || r.status == Status::Failed) {
                 giveUp(QStringLiteral("did not answer in time"));
                 return std::nullopt;
@@ -370,10 +372,9 @@ ClipboardContents QtClipboard::contents()
                 continue;
             }
             whole_ = false;
-            platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 "
-                                           "bytes; left out")
-                                .arg(quoted(f.toUtf8()))
-                                .arg(limits.formatBytes));
+            platformWarning(
+                QStringLiteral("%1's %2 is larger than %3 bytes; left out")
+                    .arg(name_, quoted(f.toUtf8()), QString::number(limits.formatBytes)));
         }
         return out;
     }
@@ -403,10 +404,9 @@ ClipboardContents QtClipboard::contents()
             break;
         case Status::TooLarge:
             whole_ = false;
-            platformWarning(QStringLiteral("The clipboard's %1 is larger than %2 bytes; "
-                                           "left out")
-                                .arg(quoted(mime.toUtf8()))
-                                .arg(qMin(limits.formatBytes, room)));
+            platformWarning(QStringLiteral("%1's %2 is larger than %3 bytes; left out")
+                                .arg(name_, quoted(mime.toUtf8()),
+                                     QString::number(qMin(limits.formatBytes, room))));
             break;
         case Status::TimedOut:
         case Status::Failed:
@@ -437,7 +437,7 @@ void QtClipboard::offer(const ClipboardContents &contents)
         return md;
     };
     QClipboard *cb = QGuiApplication::clipboard();
-    cb->setMimeData(make(), QClipboard::Clipboard);
+    cb->setMimeData(make(), mode_);
     if (!useX_ || XSelectionReader::ownedBy(reader_.owner(), qtConnection_))
         return;
     // Qt stamps its claim with the time of the last X event it handled; one that is older than
@@ -445,7 +445,7 @@ void QtClipboard::offer(const ClipboardContents &contents)
     // (no timers, no user input), then claim again.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::X11ExcludeTimers);
-    cb->setMimeData(make(), QClipboard::Clipboard);
+    cb->setMimeData(make(), mode_);
     if (!XSelectionReader::ownedBy(reader_.owner(), qtConnection_))
         platformWarning(QStringLiteral("Could not take the clipboard"));
 }
@@ -453,7 +453,7 @@ void QtClipboard::offer(const ClipboardContents &contents)
 void QtClipboard::setContents(const ClipboardContents &contents)
 {
     if (contents.isEmpty()) { // an empty clipboard is given back as one
-        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        QGuiApplication::clipboard()->clear(mode_);
         return;
     }
     offer(contents);

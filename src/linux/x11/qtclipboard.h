@@ -1,11 +1,13 @@
-// The system clipboard (the X CLIPBOARD selection). What Tapsel puts there, Qt offers
-// (QClipboard); what another program offers is read raw and bounded (XSelectionReader), so
-// every format comes back byte for byte and an owner that never answers cannot hold Tapsel.
+// The system clipboard (the X CLIPBOARD selection), or what is selected (PRIMARY). What Tapsel puts
+// there, Qt offers (QClipboard); what another program offers is read raw and bounded
+// (XSelectionReader), so every format comes back byte for byte and an owner that never answers
+// cannot hold Tapsel.
 #pragma once
 
 #include "linux/x11/xselectionreader.h"
 #include "platform/clipboard.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
@@ -36,7 +38,7 @@ public:
         qsizetype formats = 1000; // formats kept of an owner that offers more
     };
 
-    QtClipboard();
+    explicit QtClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
     ~QtClipboard() override;
 
     QStringList formats() override;
@@ -88,6 +90,8 @@ private:
     void offer(const ClipboardContents &contents);
 
     XSelectionReader reader_;
+    QClipboard::Mode mode_;
+    QString name_;                             // for the log
     xcb_connection_t *qtConnection_ = nullptr; // Qt's own, to tell its windows from others'
     bool useX_ = false;
     uint32_t owner_ = 0; // the owner of the moment, as source() found it
