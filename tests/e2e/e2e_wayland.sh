@@ -281,3 +281,33 @@ sleep 1
 snapshot "$tmp/after-quit"
 diff -r "$tmp/before-quit" "$tmp/after-quit" >&2 || e2e_fail "the clipboard did not outlive Tapsel"
 e2e_log "Tapsel quit: its clipboard ($(wc -l <"$tmp/after-quit/types") types) outlived it"
+
+# A clipboard that cannot be put aside whole (a type over the 64 MB limit): Tapsel sends no
+# keys and leaves the clipboard alone, and prints what is selected in the native program in
+# front (the primary selection) instead. Tapsel starts afresh for it.
+head -c $((65 * 1024 * 1024)) /dev/zero >"$tmp/big.bin"
+chmod 644 "$tmp/big.bin"
+as_user_bg "$tmp/offer-big.log" "$helper" offer text/plain="$TAPSEL_E2E_TMP/user.txt" \
+    application/x-big="$tmp/big.bin"
+PIDS+=($!)
+e2e_wait 100 grep -qx ready "$tmp/offer-big.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer-big.log")"
+kill "$NATIVE_PID" 2>/dev/null || true
+printf 'Selected hotel words\nselected india words\n' >"$tmp/selected.txt"
+chmod 644 "$tmp/selected.txt"
+as_user_bg "$tmp/selected.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/selected.txt"
+NATIVE_PID=$!
+PIDS+=("$NATIVE_PID")
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+text=$(pdf_text 90)
+echo "$text" | tr -s ' \n' ' ' | grep -q 'Selected hotel words selected india words' \
+    || e2e_fail "the PDF lacks the selection: $text"
+[ "$(as_user timeout 10 wl-paste --list-types | sort | tr '\n' ' ')" = "application/x-big text/plain " ] \
+    || e2e_fail "the clipboard is no longer the helper's: $(as_user timeout 10 wl-paste --list-types)"
+as_user timeout 10 wl-paste --no-newline --type text/plain | cmp -s - "$TAPSEL_E2E_TMP/user.txt" \
+    || e2e_fail "the clipboard's text changed"
+grep -q "larger than" "$home/tapsel.log" || e2e_fail "the type over the limit was not logged"
+e2e_log "a clipboard over the size limit left alone; the selection printed without a copy"
