@@ -12,8 +12,11 @@
 #  - A native Firefox ESR in front with a styled page selected and copied: `tapsel --print`
 #    prints it with its styles (larger heading, red, bold, italic) from the HTML the browser
 #    offers, and every type of Firefox's clipboard that holds data comes back.
-#  - `tapsel --quit` at the end: the clipboard Tapsel gave back reads back whole once it has
+#  - `tapsel --quit` after a print: the clipboard Tapsel gave back reads back whole once it has
 #    gone.
+#  - The user's clipboard an X11 program's that takes 0.4 s for each answer, `tapsel --print`
+#    from a native mousepad and `tapsel --quit` while it is being put aside: once Tapsel has
+#    gone, the clipboard reads back as it was.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 . "$TAPSEL_ROOT/tests/e2e/session.sh"
@@ -281,3 +284,34 @@ sleep 1
 snapshot "$tmp/after-quit"
 diff -r "$tmp/before-quit" "$tmp/after-quit" >&2 || e2e_fail "the clipboard did not outlive Tapsel"
 e2e_log "Tapsel quit: its clipboard ($(wc -l <"$tmp/after-quit/types") types) outlived it"
+
+# A quit while the user's clipboard is put aside, its X11 program busy (0.4 s for each answer):
+# Tapsel never takes the clipboard, and once it has gone the clipboard reads back as it was.
+# sway hands an X11 program's clipboard to Wayland while an X11 window has the focus.
+as_user swaymsg -q '[class="^Mousepad$"] focus'
+wait_focus 'class="^Mousepad$"' || e2e_fail "the X11 mousepad did not come to the front"
+kill "$OFFER_PID" 2>/dev/null || true
+as_user_bg "$tmp/slow.log" "$bin/clipboard_owner" --slow 400 "${kept[@]}"
+OFFER_PID=$!
+PIDS+=("$OFFER_PID")
+e2e_wait 100 grep -qx ready "$tmp/slow.log" || e2e_fail "the busy clipboard owner failed"
+wayland_sees_owner() { as_user timeout 10 wl-paste --list-types | grep -qx application/x-tapsel-private; }
+e2e_wait 100 wayland_sees_owner || e2e_fail "Wayland does not see the busy owner's clipboard"
+snapshot "$tmp/before-slow"
+as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
+e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
+as_user_bg "$tmp/native-slow.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
+PIDS+=("$!")
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+logged=$(wc -l <"$home/tapsel.log")
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+e2e_wait 50 sh -c "tail -n +$((logged + 1)) '$home/tapsel.log' | grep -q ." || e2e_fail "the print did not start"
+sleep 0.6
+as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not quit"
+no_pdf 2 || e2e_fail "something was printed after the quit"
+clipboard_back_as "$tmp/before-slow" snapshot || e2e_fail "a quit during the save cost the clipboard"
+e2e_log "a quit during a busy owner's save: the clipboard ($(wc -l <"$tmp/before-slow/types") types) is as it was"

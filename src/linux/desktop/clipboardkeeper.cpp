@@ -485,10 +485,12 @@ int serveWaylandClipboard(const ClipboardContents &contents, const std::function
     const quint64 taken = client->clipboardChanges();
     if (ready)
         ready();
-    // Until another program sets the clipboard; the pastes are answered meanwhile.
+    // Until another program sets the clipboard, or the compositor has gone; the pastes are
+    // answered meanwhile.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&client, taken] {
-        if (client->clipboardChanges() != taken || !client->ownClipboard())
+        if (client->clipboardChanges() != taken || !client->ownClipboard() ||
+            !client->hasDataControl())
             QCoreApplication::quit();
     });
     watch.start(200);
