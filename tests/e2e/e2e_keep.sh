@@ -4,8 +4,9 @@
 #  - a print, then SIGTERM: once Tapsel has gone, the clipboard (text, HTML, a PNG, a private
 #    type) reads back 4/4, served by tapsel-keep-clipboard until another program takes it;
 #  - a busy owner of that clipboard (0.4 s for each answer), Ctrl+Alt+P, and SIGTERM 0.3 s or
-#    0.9 s later or `tapsel --quit` 0.6 s later, while the clipboard is being put aside: once
-#    Tapsel has gone, the clipboard reads back 4/4;
+#    0.9 s later or `tapsel --quit` 0.6 s later, while the clipboard is being put aside, or a
+#    prompt owner and SIGTERM 0.2 s later, before the copy: once Tapsel has gone, the clipboard
+#    reads back 4/4;
 #  - with no clipboard manager, all of that served by tapsel-keep-clipboard; with xfsettingsd,
 #    a manager that takes the clipboard over when asked (SAVE_TARGETS), a print, then SIGTERM
 #    or `tapsel --quit`: the manager serves all 4 and no keeper started; with xfce4-clipman,
@@ -152,9 +153,9 @@ sleep 0.5
 e2e_log "the keeper left when another program took the clipboard"
 
 # --- a quit while a busy owner's clipboard is put aside
-quit_during_save() { # HOW SECONDS
+quit_during_save() { # HOW SECONDS OWNER_OPTIONS...
     start_tapsel
-    user_clipboard --slow 400
+    user_clipboard "${@:3}"
     select_new_text "Quit during the save: $1 $2" 'Its last line: 3'
     xdotool key ctrl+alt+p
     sleep "$2"
@@ -170,9 +171,11 @@ quit_during_save() { # HOW SECONDS
     stop_owner
     take_clipboard
 }
-quit_during_save SIGTERM 0.3
-quit_during_save SIGTERM 0.9
-quit_during_save --quit 0.6
+quit_during_save SIGTERM 0.3 --slow 400
+quit_during_save SIGTERM 0.9 --slow 400
+quit_during_save --quit 0.6 --slow 400
+# A prompt owner: the quit comes once the clipboard is taken, before the copy.
+quit_during_save SIGTERM 0.2
 
 # --- a clipboard manager runs: xfsettingsd takes the clipboard when asked, so no keeper
 # starts; xfce4-clipman never answers, so the keeper serves
