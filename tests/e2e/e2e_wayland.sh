@@ -17,6 +17,8 @@
 #  - The user's clipboard an X11 program's that takes 0.4 s for each answer, `tapsel --print`
 #    from a native mousepad and `tapsel --quit` while it is being put aside: once Tapsel has
 #    gone, the clipboard reads back as it was.
+#  - Tapsel's clipboard with a 2 MB type: a reader taking it 64 KB every 0.2 s gets all of it;
+#    three readers that stop reading hold up neither Tapsel nor a paste of its text.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 . "$TAPSEL_ROOT/tests/e2e/session.sh"
@@ -315,3 +317,50 @@ e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not q
 no_pdf 2 || e2e_fail "something was printed after the quit"
 clipboard_back_as "$tmp/before-slow" snapshot || e2e_fail "a quit during the save cost the clipboard"
 e2e_log "a quit during a busy owner's save: the clipboard ($(wc -l <"$tmp/before-slow/types") types) is as it was"
+
+# Pastes of Tapsel's clipboard are written as their readers take them: a reader that takes a
+# large type slowly but steadily gets all of it, and readers that stop reading hold up neither
+# Tapsel nor the other pastes.
+head -c 2000000 /dev/urandom >"$tmp/user.big"
+chmod 644 "$tmp/user.big"
+kill "$OFFER_PID" 2>/dev/null || true
+as_user_bg "$tmp/offer.log" "$helper" offer "${kept[@]}" application/x-tapsel-big="$tmp/user.big"
+OFFER_PID=$!
+PIDS+=("$OFFER_PID")
+e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
+as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
+e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
+as_user swaymsg -q '[app_id="^mousepad$"] focus'
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+clear_pdf
+as_user tapsel --print || e2e_fail "tapsel --print ended with $?"
+check_session_print 'Wayland native alpha line second bravo line third charlie line'
+tapsel_serves_big() {
+    as_user timeout 20 wl-paste --no-newline --type application/x-tapsel-big | cmp -s "$tmp/user.big" -
+}
+e2e_wait 100 tapsel_serves_big || e2e_fail "the large type did not come back"
+kill "$OFFER_PID" 2>/dev/null || true # the clipboard is Tapsel's now
+stalled=()
+for n in 1 2 3; do
+    as_user_bg "$tmp/stalled-$n.log" sh -c 'wl-paste --no-newline --type application/x-tapsel-big | sleep 30'
+    stalled+=("$!")
+    PIDS+=("$!")
+done
+sleep 1
+# 64 KB every 0.2 s: about 6 s for the whole type.
+as_user sh -c 'wl-paste --no-newline --type application/x-tapsel-big |
+    perl -e "while (read(STDIN, \$b, 65536)) { print \$b; select(undef, undef, undef, 0.2) }"' \
+    >"$tmp/slow-paste.bin" &
+slow=$!
+as_user timeout 5 wl-paste --no-newline --type text/plain >"$tmp/paste.txt" \
+    || e2e_fail "a paste waited behind the readers that stopped reading"
+cmp -s "$tmp/user.txt" "$tmp/paste.txt" || e2e_fail "the text pasted meanwhile differs"
+wait "$slow" || true
+cmp -s "$tmp/user.big" "$tmp/slow-paste.bin" \
+    || e2e_fail "the slow reader got $(stat -c %s "$tmp/slow-paste.bin") of $(stat -c %s "$tmp/user.big") bytes"
+kill "${stalled[@]}" 2>/dev/null || true
+e2e_log "pastes: a slow reader got all 2 MB, three stalled readers held nothing up"
+as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not quit"
