@@ -24,7 +24,7 @@ demo=(
 # The tests: unit tests, a virtual desktop, an editor, keys, clipboard, PDF, pictures, and
 # the checks of an installed copy; browsers, LibreOffice Writer (with the fonts its test
 # document names) and Gnumeric as real rich-text sources; text in many scripts and colour emoji, and
-# reading it back; clang with libFuzzer for the fuzz targets.
+# reading it back; clang with libFuzzer for the fuzz targets; two X11 clipboard managers.
 test=(
     googletest libgtest-dev
     xvfb openbox trayer dbus-x11 x11-utils xdotool xclip mousepad xterm poppler-utils imagemagick
@@ -34,6 +34,7 @@ test=(
     clang libclang-rt-14-dev clang-format clang-tidy
     sway xwayland wl-clipboard x11-xkb-utils dbus-daemon dbus-bin mutter
     kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde procps dunst
+    xfce4-settings xfce4-clipman
 )
 # The benchmark's rivals.
 bench=(

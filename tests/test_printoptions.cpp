@@ -49,6 +49,10 @@ TEST(PrinterOrder, LpFirstThenTheChoiceThenTheDefaults)
         {"LPDEST before PRINTER", w("home", "lab", "office", "", ""), "home", false, false},
         {"PRINTER lp is passed over", w("", "lp", "home", "", ""), "home", false, false},
         {"an instance", w("lab/duplex", "", "", "", ""), "lab/duplex", false, false},
+        // CUPS ignores the letter case of destination names.
+        {"PRINTER in other letters", w("", "LAB", "home", "", ""), "lab", false, false},
+        {"LPDEST's instance in other letters", w("Lab/Duplex", "", "", "", ""), "lab/duplex", false,
+         false},
         {"an unknown instance of a queue", w("", "", "home/x", "", ""), "home", false, false},
         {"LPDEST names no queue: nothing", w("gone", "", "home", "", ""), "", true, false},
         {"PRINTER names no queue: nothing", w("", "gone", "home", "", ""), "", true, false},

@@ -13,6 +13,7 @@
 #    `tapsel --print` (a shortcut of the user's own) prints the same way.
 #  - An X11 mousepad under Xwayland in front: the shortcut prints its selection.
 #  - A program named like a terminal gets no Ctrl+C: what is selected in it prints.
+#  - `tapsel --quit`: Tapsel's KWin script is no longer loaded and its files are gone.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 . "$TAPSEL_ROOT/tests/e2e/session.sh"
@@ -109,7 +110,8 @@ e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper f
 
 # Tapsel, started as the desktop starts it; its shortcut appears among the desktop's.
 as_user_bg "$tmp/tapsel.log" tapsel
-PIDS+=($!)
+TAPSEL_PID=$!
+PIDS+=("$TAPSEL_PID")
 e2e_wait 150 sh -c "setpriv --reuid=$user --regid=$user --init-groups env DBUS_SESSION_BUS_ADDRESS=$bus \
     dbus-send --session --print-reply --dest=org.kde.kglobalaccel /kglobalaccel \
     org.kde.KGlobalAccel.allComponents | grep -q '/component/Tapsel'" \
@@ -217,3 +219,17 @@ as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
 sleep 0.5
 shortcut_print 'Primary foxtrot words primary golf words' '' fakexterm
 e2e_log "a terminal's selection printed from the primary selection; the clipboard came back"
+
+# Tapsel quits: its script no longer runs in KWin, and the files KWin read it from are gone.
+# Qt writes them unnamed and links them into /tmp: Tapsel's own are those it holds open.
+scripts=$(for fd in /proc/"$TAPSEL_PID"/fd/*; do
+    find /tmp -maxdepth 1 -name 'tapsel-kwin-*.js' -inum "$(stat -L -c %i "$fd")" 2>/dev/null
+done | sort -u)
+[ -n "$scripts" ] || e2e_fail "Tapsel holds no file of a KWin script"
+as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+e2e_wait 150 sh -c "! kill -0 $TAPSEL_PID" || e2e_fail "tapsel did not quit"
+loaded=$(as_user dbus-send --session --print-reply --dest=org.kde.KWin /Scripting \
+    org.kde.kwin.Scripting.isScriptLoaded string:tapsel-front)
+grep -q 'boolean false' <<<"$loaded" || e2e_fail "Tapsel's KWin script is still loaded: $loaded"
+for file in $scripts; do [ ! -e "$file" ] || e2e_fail "$file stayed after the quit"; done
+e2e_log "Tapsel quit: its KWin script unloaded, its $(wc -l <<<"$scripts") script file(s) removed"

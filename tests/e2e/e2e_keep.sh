@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Nothing on the user's clipboard is lost, on the real program, with no clipboard manager:
+# Nothing on the user's clipboard is lost, on the real program:
 #  - an editor's copy of "1" alone, then a print: the clipboard is "1" again;
 #  - a print, then SIGTERM: once Tapsel has gone, the clipboard (text, HTML, a PNG, a private
 #    type) reads back 4/4, served by tapsel-keep-clipboard until another program takes it;
 #  - a busy owner of that clipboard (0.4 s for each answer), Ctrl+Alt+P, and SIGTERM 0.3 s or
-#    0.9 s later or `tapsel --quit` 0.6 s later, while the clipboard is being put aside: once
-#    Tapsel has gone, the clipboard reads back 4/4.
+#    0.9 s later or `tapsel --quit` 0.6 s later, while the clipboard is being put aside, or a
+#    prompt owner and SIGTERM 0.2 s later, before the copy: once Tapsel has gone, the clipboard
+#    reads back 4/4;
+#  - with no clipboard manager, all of that served by tapsel-keep-clipboard; with xfsettingsd,
+#    a manager that takes the clipboard over when asked (SAVE_TARGETS), a print, then SIGTERM
+#    or `tapsel --quit`: the manager serves all 4 and no keeper started; with xfce4-clipman,
+#    which owns CLIPBOARD_MANAGER but never answers that request (and of each clipboard it
+#    copies for itself gives back all but the first format it read), the keeper serves all 4.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 tmp=$TAPSEL_E2E_TMP
@@ -17,10 +23,20 @@ owner_bin="$TAPSEL_BUILD/tests/clipboard_owner"
 
 TAPSEL_PID=
 CLIPBOARD_OWNER_PID=
+MANAGER_PID=
+TRAYER_PID=
+stop_manager() {
+    stop_pid "$MANAGER_PID" 50
+    wait "$MANAGER_PID" 2>/dev/null || true
+    MANAGER_PID=
+    stop_pid "$TRAYER_PID" 50
+    TRAYER_PID=
+}
 cleanup() {
     local status=$?
     if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
     stop_tapsel
+    stop_manager
     # Taking the clipboard ends a keeper that still serves it.
     take_clipboard
     stop_mousepad
@@ -72,6 +88,42 @@ head -c 300 /dev/urandom >"$tmp/user.bin"
 formats=("text/plain=$tmp/user.txt" "text/html=$tmp/user.html" "image/png=$tmp/user.png"
          "application/x-tapsel-private=$tmp/user.bin")
 
+# A keeper that starts leaves a line here.
+mv "$app/tapsel-keep-clipboard" "$app/keeper-program"
+cat >"$app/tapsel-keep-clipboard" <<KEEPER
+#!/bin/sh
+echo "\$*" >>"$tmp/keeper-started"
+exec "$app/keeper-program" "\$@"
+KEEPER
+chmod +x "$app/tapsel-keep-clipboard"
+
+# A print, then a quit; once Tapsel has gone the clipboard reads back 4/4.
+quit_after_print() { # WHERE HOW
+    rm -f "$tmp/keeper-started"
+    user_clipboard
+    select_new_text "Printed, then a quit: $1, $2" 'Its last line: 4'
+    clear_pdf
+    xdotool key ctrl+alt+p
+    check_printed "Printed, then a quit: $1, $2" 'Its last line: 4'
+    e2e_wait 100 sh -c "[ \"\$(xclip -o -selection clipboard)\" = \"\$(cat '$tmp/user.txt')\" ]" \
+        || e2e_fail "$1: the clipboard did not come back after the print"
+    stop_owner # the clipboard is Tapsel's now
+    [ "$(formats_back)" = 4 ] || e2e_fail "$1: after the print $(formats_back) of 4 formats are back"
+    local t0 t1
+    t0=$(date +%s%N)
+    case $2 in
+    SIGTERM) kill "$TAPSEL_PID" ;;
+    --quit) "$app/tapsel" --quit 2>>"$tmp/second.log" || true ;;
+    esac
+    wait_gone
+    t1=$(date +%s%N)
+    local back
+    back=$(formats_back)
+    e2e_log "$1, $2: Tapsel gone after $(((t1 - t0) / 1000000)) ms, $back of 4 formats back" \
+        "($(timeout 5 xclip -o -selection clipboard -t TARGETS | tr '\n' ' '))"
+    [ "$back" = 4 ] || e2e_fail "$1, $2: only $back of 4 formats outlived Tapsel"
+}
+
 printf 'Kept clipboard memo\n' >"$tmp/selection.txt"
 start_mousepad "$tmp/selection.txt"
 
@@ -91,21 +143,9 @@ wait "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
 CLIPBOARD_OWNER_PID=
 e2e_log "an editor's 1: the clipboard is 1 again"
 
-# --- a quit after a print
-user_clipboard
-select_new_text 'Printed before the quit' 'Its last line: 2'
-clear_pdf
-xdotool key ctrl+alt+p
-check_printed 'Printed before the quit' 'Its last line: 2'
-e2e_wait 100 sh -c "[ \"\$(xclip -o -selection clipboard)\" = \"\$(cat '$tmp/user.txt')\" ]" \
-    || e2e_fail "the clipboard did not come back after the print"
-stop_owner # the clipboard is Tapsel's now
-[ "$(formats_back)" = 4 ] || e2e_fail "after the print $(formats_back) of 4 formats are back"
-kill "$TAPSEL_PID"
-wait_gone
-back=$(formats_back)
-e2e_log "a quit after a print: $back of 4 formats back once Tapsel has gone"
-[ "$back" = 4 ] || e2e_fail "only $back of 4 formats outlived Tapsel"
+# --- a quit after a print, no clipboard manager running
+quit_after_print 'no manager' SIGTERM
+[ -e "$tmp/keeper-started" ] || e2e_fail "no keeper started"
 take_clipboard
 sleep 0.5
 [ -z "$(timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null)" ] \
@@ -113,9 +153,9 @@ sleep 0.5
 e2e_log "the keeper left when another program took the clipboard"
 
 # --- a quit while a busy owner's clipboard is put aside
-quit_during_save() { # HOW SECONDS
+quit_during_save() { # HOW SECONDS OWNER_OPTIONS...
     start_tapsel
-    user_clipboard --slow 400
+    user_clipboard "${@:3}"
     select_new_text "Quit during the save: $1 $2" 'Its last line: 3'
     xdotool key ctrl+alt+p
     sleep "$2"
@@ -131,6 +171,39 @@ quit_during_save() { # HOW SECONDS
     stop_owner
     take_clipboard
 }
-quit_during_save SIGTERM 0.3
-quit_during_save SIGTERM 0.9
-quit_during_save --quit 0.6
+quit_during_save SIGTERM 0.3 --slow 400
+quit_during_save SIGTERM 0.9 --slow 400
+quit_during_save --quit 0.6 --slow 400
+# A prompt owner: the quit comes once the clipboard is taken, before the copy.
+quit_during_save SIGTERM 0.2
+
+# --- a clipboard manager runs: xfsettingsd takes the clipboard when asked, so no keeper
+# starts; xfce4-clipman never answers, so the keeper serves
+manager_runs() { "$owner_bin" --owned CLIPBOARD_MANAGER; }
+manager_gone() { ! manager_runs; }
+manager_runs && e2e_fail "a clipboard manager runs already"
+xfsettingsd --sm-client-disable >"$tmp/xfsettingsd.log" 2>&1 &
+MANAGER_PID=$!
+e2e_wait 150 manager_runs || e2e_fail "xfsettingsd runs no clipboard manager: $(tail -n 5 "$tmp/xfsettingsd.log")"
+for how in SIGTERM --quit; do
+    start_tapsel
+    quit_after_print xfsettingsd "$how"
+    [ ! -e "$tmp/keeper-started" ] || e2e_fail "xfsettingsd, $how: a keeper started beside the manager"
+    take_clipboard
+done
+stop_manager
+e2e_wait 50 manager_gone || e2e_fail "xfsettingsd did not stop"
+
+# xfce4-clipman, which quits unless a tray shows its icon
+start_tray || e2e_fail "no tray host (trayer) for xfce4-clipman's icon"
+xfce4-clipman >"$tmp/clipman.log" 2>&1 &
+MANAGER_PID=$!
+e2e_wait 150 manager_runs || e2e_fail "xfce4-clipman runs no clipboard manager: $(tail -n 5 "$tmp/clipman.log")"
+for how in SIGTERM --quit; do
+    start_tapsel
+    quit_after_print xfce4-clipman "$how"
+    [ -e "$tmp/keeper-started" ] || e2e_fail "xfce4-clipman, $how: no keeper started"
+    grep -q 'The clipboard manager did not answer' "$tmp/tapsel.log" \
+        || e2e_fail "xfce4-clipman, $how: the silent manager was not logged"
+    take_clipboard
+done

@@ -12,8 +12,13 @@
 #  - A native Firefox ESR in front with a styled page selected and copied: `tapsel --print`
 #    prints it with its styles (larger heading, red, bold, italic) from the HTML the browser
 #    offers, and every type of Firefox's clipboard that holds data comes back.
-#  - `tapsel --quit` at the end: the clipboard Tapsel gave back reads back whole once it has
+#  - `tapsel --quit` after a print: the clipboard Tapsel gave back reads back whole once it has
 #    gone.
+#  - The user's clipboard an X11 program's that takes 0.4 s for each answer, `tapsel --print`
+#    from a native mousepad and `tapsel --quit` while it is being put aside: once Tapsel has
+#    gone, the clipboard reads back as it was.
+#  - Tapsel's clipboard with a 2 MB type: a reader taking it 64 KB every 0.2 s gets all of it;
+#    three readers that stop reading hold up neither Tapsel nor a paste of its text.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
 . "$TAPSEL_ROOT/tests/e2e/session.sh"
@@ -282,6 +287,84 @@ snapshot "$tmp/after-quit"
 diff -r "$tmp/before-quit" "$tmp/after-quit" >&2 || e2e_fail "the clipboard did not outlive Tapsel"
 e2e_log "Tapsel quit: its clipboard ($(wc -l <"$tmp/after-quit/types") types) outlived it"
 
+# A quit while the user's clipboard is put aside, its X11 program busy (0.4 s for each answer):
+# Tapsel never takes the clipboard, and once it has gone the clipboard reads back as it was.
+# sway hands an X11 program's clipboard to Wayland while an X11 window has the focus.
+as_user swaymsg -q '[class="^Mousepad$"] focus'
+wait_focus 'class="^Mousepad$"' || e2e_fail "the X11 mousepad did not come to the front"
+kill "$OFFER_PID" 2>/dev/null || true
+as_user_bg "$tmp/slow.log" "$bin/clipboard_owner" --slow 400 "${kept[@]}"
+OFFER_PID=$!
+PIDS+=("$OFFER_PID")
+e2e_wait 100 grep -qx ready "$tmp/slow.log" || e2e_fail "the busy clipboard owner failed"
+wayland_sees_owner() { as_user timeout 10 wl-paste --list-types | grep -qx application/x-tapsel-private; }
+e2e_wait 100 wayland_sees_owner || e2e_fail "Wayland does not see the busy owner's clipboard"
+snapshot "$tmp/before-slow"
+as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
+e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
+as_user_bg "$tmp/native-slow.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
+PIDS+=("$!")
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+logged=$(wc -l <"$home/tapsel.log")
+clear_pdf
+as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+e2e_wait 50 sh -c "tail -n +$((logged + 1)) '$home/tapsel.log' | grep -q ." || e2e_fail "the print did not start"
+sleep 0.6
+as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not quit"
+no_pdf 2 || e2e_fail "something was printed after the quit"
+clipboard_back_as "$tmp/before-slow" snapshot || e2e_fail "a quit during the save cost the clipboard"
+e2e_log "a quit during a busy owner's save: the clipboard ($(wc -l <"$tmp/before-slow/types") types) is as it was"
+
+# Pastes of Tapsel's clipboard are written as their readers take them: a reader that takes a
+# large type slowly but steadily gets all of it, and readers that stop reading hold up neither
+# Tapsel nor the other pastes.
+head -c 2000000 /dev/urandom >"$tmp/user.big"
+chmod 644 "$tmp/user.big"
+kill "$OFFER_PID" 2>/dev/null || true
+as_user_bg "$tmp/offer.log" "$helper" offer "${kept[@]}" application/x-tapsel-big="$tmp/user.big"
+OFFER_PID=$!
+PIDS+=("$OFFER_PID")
+e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
+as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
+e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
+as_user swaymsg -q '[app_id="^mousepad$"] focus'
+wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+sleep 0.5
+clear_pdf
+as_user tapsel --print || e2e_fail "tapsel --print ended with $?"
+check_session_print 'Wayland native alpha line second bravo line third charlie line'
+tapsel_serves_big() {
+    as_user timeout 20 wl-paste --no-newline --type application/x-tapsel-big | cmp -s "$tmp/user.big" -
+}
+e2e_wait 100 tapsel_serves_big || e2e_fail "the large type did not come back"
+kill "$OFFER_PID" 2>/dev/null || true # the clipboard is Tapsel's now
+stalled=()
+for n in 1 2 3; do
+    as_user_bg "$tmp/stalled-$n.log" sh -c 'wl-paste --no-newline --type application/x-tapsel-big | sleep 30'
+    stalled+=("$!")
+    PIDS+=("$!")
+done
+sleep 1
+# 64 KB every 0.2 s: about 6 s for the whole type.
+as_user sh -c 'wl-paste --no-newline --type application/x-tapsel-big |
+    perl -e "while (read(STDIN, \$b, 65536)) { print \$b; select(undef, undef, undef, 0.2) }"' \
+    >"$tmp/slow-paste.bin" &
+slow=$!
+as_user timeout 5 wl-paste --no-newline --type text/plain >"$tmp/paste.txt" \
+    || e2e_fail "a paste waited behind the readers that stopped reading"
+cmp -s "$tmp/user.txt" "$tmp/paste.txt" || e2e_fail "the text pasted meanwhile differs"
+wait "$slow" || true
+cmp -s "$tmp/user.big" "$tmp/slow-paste.bin" \
+    || e2e_fail "the slow reader got $(stat -c %s "$tmp/slow-paste.bin") of $(stat -c %s "$tmp/user.big") bytes"
+kill "${stalled[@]}" 2>/dev/null || true
+e2e_log "pastes: a slow reader got all 2 MB, three stalled readers held nothing up"
+as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not quit"
+
 # A clipboard that cannot be put aside whole (a type over the 64 MB limit): Tapsel sends no
 # keys and leaves the clipboard alone, and prints what is selected in the native program in
 # front (the primary selection) instead. Tapsel starts afresh for it.
@@ -297,7 +380,7 @@ chmod 644 "$tmp/selected.txt"
 as_user_bg "$tmp/selected.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/selected.txt"
 NATIVE_PID=$!
 PIDS+=("$NATIVE_PID")
-wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
+wait_focus 'app_id="^mousepad$" title="^selected"' || e2e_fail "the native mousepad did not come to the front"
 as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
 sleep 0.5
 clear_pdf

@@ -110,7 +110,7 @@ clipboard_back_as() { # DIR SNAPSHOT...
 # Through data-control (wl-paste): the Wayland clipboard holds exactly the kept types, each
 # byte for byte; the clipboard goes back after the print, so this waits up to 5 s for it.
 check_wayland_clipboard() {
-    e2e_wait 50 wayland_clipboard_kept || { wayland_clipboard_kept; e2e_fail "$why"; }
+    e2e_wait 50 wayland_clipboard_kept || { wayland_clipboard_kept || true; e2e_fail "$why"; }
 }
 wayland_clipboard_kept() { # sets why when not
     local pair type file listed

@@ -14,6 +14,8 @@
 //   --wait MS           waits this long before it takes the selection
 //   --slow MS           a busy program: waits this long before it answers each request
 // Every request for its list of targets prints a line "TARGETS".
+// clipboard_owner --owned NAME only says, by its exit status, whether selection NAME has an
+// owner (CLIPBOARD_MANAGER: whether a clipboard manager runs).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -223,7 +225,9 @@ int main(int argc, char **argv)
     XSetErrorHandler(ignoreErrors);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--mute") {
+        if (arg == "--owned" && i + 1 < argc) {
+            return XGetSelectionOwner(dpy, atom(argv[i + 1])) != None ? 0 : 1;
+        } else if (arg == "--mute") {
             mute = true;
         } else if (arg == "--silent" && i + 1 < argc) {
             silent.push_back(argv[++i]);

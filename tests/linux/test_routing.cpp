@@ -1,10 +1,20 @@
 // The routing of a Wayland session, on recording stand-ins for both sides: which side gets the
 // Copy keystroke (a native terminal copies what is selected, with no keys), which side's
-// clipboard is read, and that contents go back to the side they came from.
+// clipboard is read, and that contents go back to the side they came from. And sway's IPC,
+// through which the side is found, against a stand-in for sway.
+#include "linux/wayland/swayipc.h"
 #include "linux/wayland/waylandservices.h"
 #include "support/fakes.h"
 #include "support/rows.h"
 
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
 using platform::ClipboardContents;
@@ -181,3 +191,84 @@ TEST(Routing, TheSelectionIsReadOnTheSideOfTheProgramInFront)
     s.sides.native = native(QStringLiteral("org.gnome.TextEditor"));
     EXPECT_EQ(primary.copiedText().text, "selected in a native one");
 }
+
+namespace {
+
+// sway's answer to one command, as a stand-in serves it.
+struct SwayAnswer {
+    const char *name;
+    int byteEveryMs; // -1: the whole reply at once; -2: never a word
+    bool success;    // what swayCommand says
+};
+void PrintTo(const SwayAnswer &a, std::ostream *os) { *os << a.name; }
+
+// A child process listening on a socket of its own, as sway does at SWAYSOCK; it answers the
+// first connection as ANSWER says.
+pid_t fakeSway(const QString &path, const SwayAnswer &answer)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (server < 0)
+        return -1;
+    if (::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(server, 1) != 0) {
+        ::close(server);
+        return -1;
+    }
+    const QByteArray payload = "[{\"success\":true}]";
+    QByteArray reply = "i3-ipc";
+    const quint32 header[2] = {qToLittleEndian(quint32(payload.size())), 0};
+    reply.append(reinterpret_cast<const char *>(header), sizeof header);
+    reply.append(payload);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int client = ::accept(server, nullptr, nullptr);
+        const auto send = [client](const char *bytes, size_t size) {
+            [[maybe_unused]] const ssize_t n = ::write(client, bytes, size);
+        };
+        if (answer.byteEveryMs == -1)
+            send(reply.constData(), size_t(reply.size()));
+        for (qsizetype i = 0; answer.byteEveryMs >= 0 && i < reply.size(); ++i) {
+            ::usleep(useconds_t(answer.byteEveryMs) * 1000);
+            send(reply.constData() + i, 1);
+        }
+        ::sleep(5);
+        ::_exit(0);
+    }
+    ::close(server);
+    return pid;
+}
+
+} // namespace
+
+class SwayRequest : public testing::TestWithParam<SwayAnswer> {};
+
+// Each byte of a trickled reply comes well within a second, the whole reply does not: one
+// deadline for the whole request, so a stalled sway cannot hold Tapsel for long.
+TEST_P(SwayRequest, EndsWithinOneDeadline)
+{
+    const SwayAnswer &answer = GetParam();
+    const QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sway-ipc.sock"));
+    const pid_t sway = fakeSway(path, answer);
+    ASSERT_GT(sway, 0);
+    const QByteArray before = qgetenv("SWAYSOCK");
+    qputenv("SWAYSOCK", QFile::encodeName(path));
+    EXPECT_EQ(platform::wayland::swayCommand(QStringLiteral("nop")), answer.success);
+    qputenv("SWAYSOCK", before);
+    ::kill(sway, SIGKILL);
+    ::waitpid(sway, nullptr, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SwayRequest,
+                         testing::Values(SwayAnswer{"the reply at once", -1, true},
+                                         SwayAnswer{"a reply trickled a byte every 150 ms", 150,
+                                                    false},
+                                         SwayAnswer{"no answer", -2, false}),
+                         RowName());

@@ -6,10 +6,12 @@
 #include "linux/x11/qtclipboard.h"
 #include "linux/x11/x11util.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -39,6 +41,10 @@ namespace {
 
 constexpr quint32 kMagic = 0x544b4331; // "TKC1"
 constexpr int kStartMs = 5000;         // for the keeper to read everything and take over
+// A clipboard manager that takes the clipboard over starts asking for it at once; one that
+// never answers must not hold Tapsel's exit for long.
+constexpr int kManagerAnswersMs = 2000;
+constexpr int kManagerSavesMs = 10000; // to read every format
 
 const char *const kKeeperName = "tapsel-keep-clipboard";
 
@@ -118,7 +124,92 @@ std::optional<ClipboardContents> decodeContents(const QByteArray &bytes)
 
 namespace {
 
-// The X CLIPBOARD, when Tapsel owns it and no clipboard manager will take it over.
+// Watches Qt's X events while the clipboard manager saves: its requests for the clipboard are
+// Qt's to answer; its answer to SAVE_TARGETS ends the wait.
+class ManagerSave final : public QAbstractNativeEventFilter {
+public:
+    ManagerSave(xcb_window_t requestor, xcb_atom_t manager, xcb_atom_t clipboard)
+        : requestor_(requestor), manager_(manager), clipboard_(clipboard)
+    {
+    }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *ev = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t kind = ev->response_type & 0x7f;
+        if (kind == XCB_SELECTION_REQUEST &&
+            reinterpret_cast<const xcb_selection_request_event_t *>(ev)->selection == clipboard_) {
+            asked = true;
+            return false;
+        }
+        const auto *notify = reinterpret_cast<const xcb_selection_notify_event_t *>(ev);
+        if (kind != XCB_SELECTION_NOTIFY || notify->requestor != requestor_ ||
+            notify->selection != manager_)
+            return false;
+        answered = true;
+        saved = notify->property != XCB_ATOM_NONE;
+        loop.quit();
+        return true;
+    }
+    QEventLoop loop;
+    bool asked = false, answered = false, saved = false;
+
+private:
+    xcb_window_t requestor_;
+    xcb_atom_t manager_, clipboard_;
+};
+
+// Only the X events turn while Tapsel hands the clipboard over: a second launch on the socket
+// or a key must not start a print after the quit.
+constexpr auto kHandOverEvents =
+    QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+
+// Asks the clipboard manager to take over the clipboard Tapsel owns (SAVE_TARGETS) while Qt
+// still answers its requests. True once it says it holds everything; false when it refuses or
+// does not answer in time.
+bool handToClipboardManager(xcb_connection_t *c, xcb_atom_t manager)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    ManagerSave save(window, manager, atom(c, "CLIPBOARD"));
+    QCoreApplication::instance()->installNativeEventFilter(&save);
+    // No list of targets on the property: the manager saves every one.
+    xcb_convert_selection(c, window, manager, atom(c, "SAVE_TARGETS"),
+                          atom(c, "_TAPSEL_SAVE_TARGETS"), XCB_CURRENT_TIME);
+    xcb_flush(c);
+    QTimer silent;
+    silent.setSingleShot(true);
+    QObject::connect(&silent, &QTimer::timeout, &save.loop, [&save] {
+        if (!save.asked)
+            save.loop.quit();
+    });
+    silent.start(kManagerAnswersMs);
+    QTimer::singleShot(kManagerSavesMs, &save.loop, &QEventLoop::quit);
+    if (!save.answered)
+        save.loop.exec(kHandOverEvents);
+    QCoreApplication::instance()->removeNativeEventFilter(&save);
+    xcb_destroy_window(c, window);
+    xcb_flush(c);
+    if (!save.saved)
+        platformWarning(save.answered
+                            ? QStringLiteral("The clipboard manager refused the clipboard")
+                            : QStringLiteral("The clipboard manager did not answer"));
+    return save.saved;
+}
+
+// Until Qt has seen that another program holds the clipboard now, or a moment has passed: Qt
+// would otherwise offer it to the clipboard manager once more as it closes the display.
+void letQtSeeTheNewOwner(const QClipboard *cb)
+{
+    const QDeadlineTimer deadline(1000);
+    while (cb->ownsClipboard() && !deadline.hasExpired())
+        QCoreApplication::processEvents(kHandOverEvents, 20);
+}
+
+// The X CLIPBOARD, when Tapsel owns it and no clipboard manager took it over.
 std::optional<ClipboardContents> x11ClipboardToKeep()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -127,15 +218,17 @@ std::optional<ClipboardContents> x11ClipboardToKeep()
     QClipboard *cb = QGuiApplication::clipboard();
     if (!x11 || !x11->connection() || !cb->ownsClipboard())
         return std::nullopt;
-    // A clipboard manager takes it over when Qt closes the display (SAVE_TARGETS).
-    xcb_connection_t *c = x11->connection();
-    if (ownedByAnyone(c, atom(c, "CLIPBOARD_MANAGER")))
-        return std::nullopt;
     ClipboardContents contents;
     if (const QMimeData *md = cb->mimeData(QClipboard::Clipboard))
         for (const QString &f : md->formats())
             if (!f.isEmpty() && !isMetaTarget(f.toLatin1()))
                 contents.append({f, md->data(f)});
+    xcb_connection_t *c = x11->connection();
+    const xcb_atom_t manager = atom(c, "CLIPBOARD_MANAGER");
+    if (ownedByAnyone(c, manager) && handToClipboardManager(c, manager)) {
+        letQtSeeTheNewOwner(cb);
+        return std::nullopt;
+    }
     return contents;
 }
 
@@ -158,7 +251,8 @@ void keepClipboardAfterExit()
                             .arg(QLatin1String(kKeeperName)));
         return;
     }
-    startKeeper(program, side, *kept);
+    if (startKeeper(program, side, *kept) && side == KeeperSide::X11)
+        letQtSeeTheNewOwner(QGuiApplication::clipboard());
 }
 
 bool startKeeper(const QString &program, KeeperSide side, const ClipboardContents &contents)
@@ -391,10 +485,12 @@ int serveWaylandClipboard(const ClipboardContents &contents, const std::function
     const quint64 taken = client->clipboardChanges();
     if (ready)
         ready();
-    // Until another program sets the clipboard; the pastes are answered meanwhile.
+    // Until another program sets the clipboard, or the compositor has gone; the pastes are
+    // answered meanwhile.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&client, taken] {
-        if (client->clipboardChanges() != taken || !client->ownClipboard())
+        if (client->clipboardChanges() != taken || !client->ownClipboard() ||
+            !client->hasDataControl())
             QCoreApplication::quit();
     });
     watch.start(200);

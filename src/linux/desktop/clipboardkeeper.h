@@ -1,7 +1,7 @@
 // The clipboard outlives Tapsel: when Tapsel quits while it owns the clipboard it gave back,
-// the clipboard manager keeps it where one runs (Qt hands it over by SAVE_TARGETS), otherwise
-// a small process of Tapsel's own (tapsel-keep-clipboard) serves every format byte for byte
-// until another program takes the clipboard.
+// the clipboard manager keeps it where one runs and takes it (SAVE_TARGETS), otherwise a small
+// process of Tapsel's own (tapsel-keep-clipboard) serves every format byte for byte until
+// another program takes the clipboard.
 #pragma once
 
 #include "platform/clipboard.h"
@@ -20,9 +20,9 @@ QByteArray encodeContents(const ClipboardContents &contents);
 // nullopt for bytes that are not a whole encoding.
 std::optional<ClipboardContents> decodeContents(const QByteArray &bytes);
 
-// Called once the event loop has ended: when Tapsel owns the X CLIPBOARD and no clipboard
-// manager runs, or owns the Wayland clipboard, its contents go to a keeper. Returns at once
-// otherwise.
+// Called once the event loop has ended: when Tapsel owns the X CLIPBOARD, it is offered to the
+// clipboard manager, if one runs; when none takes it, or Tapsel owns the Wayland clipboard, its
+// contents go to a keeper. Returns at once otherwise.
 void keepClipboardAfterExit();
 
 // Where a keeper serves: the X CLIPBOARD, or the Wayland clipboard through data-control.
