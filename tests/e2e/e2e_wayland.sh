@@ -303,7 +303,8 @@ snapshot "$tmp/before-slow"
 as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
 e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
 as_user_bg "$tmp/native-slow.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
-PIDS+=("$!")
+NATIVE_PID=$!
+PIDS+=("$NATIVE_PID")
 wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
 as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
 sleep 0.5
@@ -380,7 +381,13 @@ chmod 644 "$tmp/selected.txt"
 as_user_bg "$tmp/selected.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/selected.txt"
 NATIVE_PID=$!
 PIDS+=("$NATIVE_PID")
-wait_focus 'app_id="^mousepad$" title="^selected"' || e2e_fail "the native mousepad did not come to the front"
+# It may open behind the X11 mousepad that had the focus last.
+for _ in $(seq 100); do
+    as_user swaymsg -q '[app_id="^mousepad$" title="selected\.txt"] focus' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+wait_focus 'app_id="^mousepad$" title="selected\.txt"' \
+    || e2e_fail "the native mousepad did not come to the front: $(as_user swaymsg -t get_tree | grep -E '"(name|app_id|focused)"')"
 as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
 sleep 0.5
 clear_pdf
@@ -394,3 +401,23 @@ as_user timeout 10 wl-paste --no-newline --type text/plain | cmp -s - "$TAPSEL_E
     || e2e_fail "the clipboard's text changed"
 grep -q "larger than" "$home/tapsel.log" || e2e_fail "the type over the limit was not logged"
 e2e_log "a clipboard over the size limit left alone; the selection printed without a copy"
+
+# A quit soon after a print starts, the clipboard a native program's that answers at once: the
+# compositor carries Tapsel's emptying of it over to X11, which is no newer copy of the user's.
+# Once Tapsel has gone the clipboard reads back whole.
+for delay in 0.2 0.6; do
+    as_user_bg "$tmp/offer-$delay.log" "$helper" offer "${kept[@]}"
+    PIDS+=($!)
+    e2e_wait 100 grep -qx ready "$tmp/offer-$delay.log" || e2e_fail "the clipboard helper failed"
+    ls "$run"/tapsel-*.socket >/dev/null 2>&1 || {
+        as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
+        e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
+    }
+    wait_focus 'app_id="^mousepad$" title="selected\.txt"' || e2e_fail "the native mousepad lost the focus"
+    as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
+    sleep "$delay"
+    as_user tapsel --quit || e2e_fail "tapsel --quit ended with $?"
+    e2e_wait 150 bash -c "! ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not quit"
+    check_wayland_clipboard
+    e2e_log "a quit $delay s after a print began: the clipboard read back whole once Tapsel had gone"
+done

@@ -272,3 +272,19 @@ INSTANTIATE_TEST_SUITE_P(Answers, SwayRequest,
                                                     false},
                                          SwayAnswer{"no answer", -2, false}),
                          RowName());
+
+// The compositor carrying Tapsel's own Wayland claim over to X11 is no newer copy of the user's,
+// or the clipboard put aside would not go back; an X11 program's copy is one.
+TEST(Routing, AChangeCarriedOverToX11CountsOnceWhereItWasMade)
+{
+    Session s;
+    s.sides.native = native(QStringLiteral("mousepad"));
+    const quint64 before = s.clipboard.changeCount();
+    s.sides.waylandClipboard = true; // the window manager holds the X CLIPBOARD for Wayland
+    s.x11Clipboard.setPlain(QString());
+    EXPECT_EQ(s.clipboard.changeCount(), before);
+    s.sides.native.reset();
+    s.sides.waylandClipboard = false; // an X11 program copied
+    s.x11Clipboard.setPlain(QStringLiteral("copied in an X11 program"));
+    EXPECT_GT(s.clipboard.changeCount(), before);
+}

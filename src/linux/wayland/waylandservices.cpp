@@ -279,7 +279,17 @@ ClipboardContents RoutedClipboard::contents()
 }
 
 // Either side's change is a change: the copy and the user's next copy may be on different sides.
-quint64 RoutedClipboard::changeCount() { return x11_.changeCount() + wayland_.changeCount(); }
+// A change that the compositor carries over shows on both sides; it counts once, on the side
+// where it was made. Counted on X11 as well, Tapsel's own emptying of a Wayland clipboard would
+// look like the user's newer copy, and the clipboard put aside would never go back.
+quint64 RoutedClipboard::changeCount()
+{
+    const quint64 x11 = x11_.changeCount();
+    if (x11 != x11Seen_ && !side_.clipboardIsWaylands())
+        x11Changes_ += x11 - x11Seen_;
+    x11Seen_ = x11;
+    return x11Changes_ + wayland_.changeCount();
+}
 
 void RoutedClipboard::setContents(const ClipboardContents &contents)
 {

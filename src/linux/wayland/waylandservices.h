@@ -161,6 +161,10 @@ private:
     Sides &side_;
     // The side each recent contents() came from, by a hash of what it returned.
     QList<std::pair<size_t, Clipboard *>> takenFrom_;
+    // X11's changes that count: not those of the compositor carrying the Wayland clipboard
+    // over to X11, Tapsel's own claims among them.
+    quint64 x11Changes_ = 0;
+    quint64 x11Seen_ = 0;
 };
 
 class RoutedProcesses : public Processes {
