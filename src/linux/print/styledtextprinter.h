@@ -17,8 +17,10 @@ class QtPageContext;
 // the printer's resolution, however long the document.
 inline constexpr int kLayoutWindowChars = 64 * 1024;
 
+// With layOutAhead, the next window is laid out on another core while one is drawn.
 std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
                                                          QtPageContext &context, int columnWidth,
-                                                         int windowChars = kLayoutWindowChars);
+                                                         int windowChars = kLayoutWindowChars,
+                                                         bool layOutAhead = true);
 
 } // namespace platform::cups
