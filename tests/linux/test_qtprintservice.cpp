@@ -404,7 +404,11 @@ struct PrintedPdf {
 PrintedPdf printed(const QString &pdf, const QString &dir, const QList<int> &pages)
 {
     PrintedPdf p;
-    p.words = run("pdftotext", {"-bbox", pdf, "-"});
+    // The words, without the head (which holds the time of printing).
+    const QStringList lines = run("pdftotext", {"-bbox", pdf, "-"}).split(QChar('\n'));
+    for (const QString &line : lines)
+        if (line.contains(QLatin1String("<word ")) || line.contains(QLatin1String("<page ")))
+            p.words += line + QChar('\n');
     p.fonts = run("pdffonts", {pdf});
     for (const int page : pages) {
         const QString prefix = QDir(dir).filePath(QStringLiteral("page%1").arg(page));
@@ -473,10 +477,11 @@ TEST_F(RealPrintService, TheNextWindowLaidOutAheadPrintsAsLaidOutInTurn)
         // Windows of a few pages, so that many are laid out ahead. The first print of the
         // text is not compared: a colour emoji's width may change once it has been drawn.
         constexpr int kWindow = 6000;
-        for (const bool layOutAhead : {false, false, true}) {
-            auto job = pdfJob(layOutAhead ? ahead : inTurn);
-            auto printer = platform::cups::makeStyledTextPrinter(
-                *field->document(), *job, kFixedPageWidth - 48, kWindow, layOutAhead);
+        using platform::cups::LayOutAhead;
+        for (const LayOutAhead a : {LayOutAhead::Never, LayOutAhead::Never, LayOutAhead::Always}) {
+            auto job = pdfJob(a == LayOutAhead::Always ? ahead : inTurn);
+            auto printer = platform::cups::makeStyledTextPrinter(*field->document(), *job,
+                                                                 kFixedPageWidth - 48, kWindow, a);
             while (!printer->endOfText()) {
                 printer->drawBlock(36, 36, kFixedPageHeight - 48);
                 if (!printer->endOfText())

@@ -59,11 +59,14 @@ LayoutThread::~LayoutThread()
 }
 
 void LayoutThread::layOut(std::unique_ptr<QTextDocument> document, const QPaintDevice &device,
-                          qreal width)
+                          qreal width, std::unique_ptr<QTextDocument> done)
 {
     document->moveToThread(this);
+    if (done)
+        done->moveToThread(this);
     {
         const std::lock_guard lock(mutex_);
+        rid_ = std::move(done);
         document_ = std::move(document);
         device_ = &device;
         width_ = width;
@@ -98,11 +101,14 @@ void LayoutThread::run()
         const QPaintDevice *device = device_;
         const qreal width = width_;
         QThread *owner = owner_;
+        std::unique_ptr<QTextDocument> rid = std::move(rid_);
         lock.unlock();
         layOutForDevice(*document, *device, width);
         // The layout tells of its new size on a timer that is due at once: it goes off here,
         // where it was started, and not on the thread the document goes to.
         eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        // A document moved here has its timers back once events were seen.
+        rid.reset();
         document->moveToThread(owner);
         lock.lock();
         done_ = true;

@@ -41,8 +41,10 @@ public:
     LayoutThread &operator=(const LayoutThread &) = delete;
 
     // Lays document out for device at width pixels; document must have no parent, and be
-    // taken back before the next one is given.
-    void layOut(std::unique_ptr<QTextDocument> document, const QPaintDevice &device, qreal width);
+    // taken back before the next one is given. The thread also frees done, a document it is
+    // given to be rid of, so that the calling thread need not.
+    void layOut(std::unique_ptr<QTextDocument> document, const QPaintDevice &device, qreal width,
+                std::unique_ptr<QTextDocument> done = {});
     // Waits for the document given last, laid out, on the calling thread.
     std::unique_ptr<QTextDocument> take();
     // Whether a document was given and not taken back.
@@ -55,6 +57,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::unique_ptr<QTextDocument> document_; // given, or laid out when done_
+    std::unique_ptr<QTextDocument> rid_;      // to be freed here
     const QPaintDevice *device_ = nullptr;
     qreal width_ = 0;
     QThread *owner_ = nullptr; // where the laid-out document goes

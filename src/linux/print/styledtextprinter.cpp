@@ -45,6 +45,10 @@ constexpr qreal kLineHeightBound = 2.0;
 // Colour glyphs become pictures no taller than this; the printer scales them to the text.
 constexpr int kLargestGlyphPicturePx = 256;
 
+// Text shorter than this is laid out in turn: starting the layout threads and their fonts
+// costs more than a few windows laid out ahead win.
+constexpr int kAheadLeastChars = 96 * 1024;
+
 bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property); }
 
 // Whether document holds paragraphs of styled text and nothing else (no frames, tables, lists
@@ -111,9 +115,9 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
 class QtStyledTextPrinter : public StyledTextPrinter {
 public:
     QtStyledTextPrinter(const QTextDocument &document, QtPageContext &context, int columnWidth,
-                        int windowChars, bool layOutAhead)
+                        int windowChars, LayOutAhead ahead)
         : context_(context), source_(copyOf(document)), plain_(onlyParagraphs(*source_)),
-          windowChars_(qMax(1, windowChars)), layOutAhead_(layOutAhead),
+          windowChars_(qMax(1, windowChars)),
           metrics_(std::make_unique<PrinterMetrics>(context.printer()))
     {
         QPrinter &device = context.printer();
@@ -122,6 +126,8 @@ public:
         columnPt_ = qMax(1, columnWidth);
         columnPx_ = qMax(1.0, columnWidth * pxPerPointX_);
         end_ = source_->characterCount() - 1; // the final paragraph separator is no text
+        layOutAhead_ = ahead == LayOutAhead::Always ||
+                       (ahead == LayOutAhead::ForLongText && end_ >= kAheadLeastChars);
         colourFamily_ = colourEmojiFamily();
         if (!colourFamily_.isEmpty())
             colourFont_ = QRawFont::fromFont(QFont(colourFamily_));
@@ -250,9 +256,10 @@ private:
             next = windowStart_ + block_.position() + line().textStart();
         else if (stopBlock_.isValid())
             next = windowStart_ + stopBlock_.position();
-        window_.reset();
+        drawn_ = std::move(window_);
         if (next < end_)
             loadWindow(next);
+        drawn_.reset();
     }
 
     // The largest size a page holds of a font: one line of it within a block and one
@@ -445,7 +452,7 @@ private:
             if (ahead_.colourAt.isEmpty()) {
                 aheadThread_ = windowThread_ == 0 ? 1 : 0;
                 context_.layoutThread(aheadThread_)
-                    .layOut(std::move(ahead_.document), *metrics_, columnPx_);
+                    .layOut(std::move(ahead_.document), *metrics_, columnPx_, std::move(drawn_));
             }
         }
         if (windowDone())
@@ -706,7 +713,7 @@ private:
     const std::unique_ptr<QTextDocument> source_;
     const bool plain_;
     const int windowChars_;
-    const bool layOutAhead_;
+    bool layOutAhead_ = false;
     const std::unique_ptr<PrinterMetrics> metrics_; // what windows are laid out on ahead
     qreal pxPerPointX_ = 1, pxPerPointY_ = 1, columnPx_ = 1;
     int columnPt_ = 1, blockPt_ = 1;
@@ -715,8 +722,9 @@ private:
     bool skipping_ = false;
 
     std::unique_ptr<QTextDocument> window_;
-    int windowThread_ = -1; // the layout thread window_ was laid out on, or -1
-    Window ahead_;          // the next window, given to aheadThread_ to lay out, or copied
+    std::unique_ptr<QTextDocument> drawn_; // the window before, until a layout thread frees it
+    int windowThread_ = -1;                // the layout thread window_ was laid out on, or -1
+    Window ahead_; // the next window, given to aheadThread_ to lay out, or copied
     int aheadThread_ = -1;
     int windowStart_ = 0, nextStart_ = 0;
     bool windowInParagraph_ = false; // the window starts inside a paragraph
@@ -747,10 +755,10 @@ private:
 
 std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
                                                          QtPageContext &context, int columnWidth,
-                                                         int windowChars, bool layOutAhead)
+                                                         int windowChars, LayOutAhead ahead)
 {
     return std::make_unique<QtStyledTextPrinter>(document, context, columnWidth, windowChars,
-                                                 layOutAhead);
+                                                 ahead);
 }
 
 } // namespace platform::cups
