@@ -3,7 +3,7 @@
 # while the pages before it are drawn:
 #  - a 400 KB selection in mousepad prints whole: every line once, in order, on the pages a
 #    selection of that length takes;
-#  - SIGTERM while a 1.2 MB selection is printing ends Tapsel with status 0, no abort, and the
+#  - SIGTERM while a 5 MB selection is printing ends Tapsel with status 0, no abort, and the
 #    user's clipboard back.
 set -euo pipefail
 . "$TAPSEL_ROOT/tests/e2e/lib.sh"
@@ -54,8 +54,8 @@ kill "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
 CLIPBOARD_OWNER_PID=
 stop_mousepad
 
-# --- SIGTERM during a 1.2 MB print
-long_text 9000 "$tmp/long.txt"
+# --- SIGTERM during a 5 MB print
+long_text 40000 "$tmp/long.txt"
 start_mousepad "$tmp/long.txt"
 set_clipboard "${formats[@]}"
 focus_mousepad
@@ -64,10 +64,11 @@ sleep 0.3
 clear_pdf
 xdotool key ctrl+alt+p
 e2e_wait 200 copied || e2e_fail "the selection was not copied"
-# The clipboard goes back once the copy is read; the pages are composed and drawn after.
+# The clipboard goes back once the copy is read; the pages are composed and drawn after, for
+# several seconds.
 e2e_wait 200 sh -c "xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx image/png" \
     || e2e_fail "the user's clipboard did not come back"
-sleep 1
+sleep 2
 [ -s "$TAPSEL_PDF_OUT" ] && e2e_log "note: the print ended before SIGTERM"
 kill -TERM "$TAPSEL_PID"
 rc=0
@@ -78,4 +79,11 @@ TAPSEL_PID=
 ! grep -qi 'abort\|destroyed while thread\|segmentation' "$tmp/tapsel.log" \
     || e2e_fail "an abort in the log: $(tail -n 5 "$tmp/tapsel.log")"
 check_clipboard "${formats[@]}"
-e2e_log "SIGTERM during a 1.2 MB print: status 0, clipboard back"
+# A job that went to the queue is whole.
+if ! no_pdf 3; then
+    text=$(pdf_text 240)
+    grep -q 'Line 00001 ' <<<"$text" && grep -q 'Line 40000 ' <<<"$text" || e2e_fail "the job printed is not whole"
+    e2e_log "SIGTERM during a 5 MB print: status 0, clipboard back, the job whole"
+else
+    e2e_log "SIGTERM during a 5 MB print: status 0, clipboard back, no job sent"
+fi
