@@ -499,6 +499,18 @@ TEST_F(RealPrintService, TheNextWindowLaidOutAheadPrintsAsLaidOutInTurn)
         for (int i = 0; i < chosen.size(); ++i)
             EXPECT_TRUE(got.pages.at(i) == expected.pages.at(i)) << "page " << chosen.at(i);
     }
+
+    // A print given up after two pages, the next window still being laid out, then cancelled.
+    field->setTextAndStyl(prose, styl::encode(proseRuns));
+    auto job = pdfJob(dir.filePath("given-up.pdf"));
+    auto printer = platform::cups::makeStyledTextPrinter(
+        *field->document(), *job, kFixedPageWidth - 48, 6000, platform::cups::LayOutAhead::Always);
+    printer->drawBlock(36, 36, kFixedPageHeight - 48);
+    job->newPage();
+    printer->drawBlock(36, 36, kFixedPageHeight - 48);
+    EXPECT_FALSE(printer->endOfText());
+    printer.reset();
+    job->abort();
 }
 
 // ---------------------------------------------------------------------------------------------
