@@ -10,14 +10,7 @@ set -euo pipefail
 tmp=$TAPSEL_E2E_TMP
 
 tapsel_copy
-cleanup() {
-    local status=$?
-    if [ "$status" != 0 ]; then screenshot "$tmp/failure.png" || true; fi
-    [ -n "${CLIPBOARD_OWNER_PID:-}" ] && kill "$CLIPBOARD_OWNER_PID" 2>/dev/null || true
-    stop_tapsel
-    stop_mousepad
-}
-trap cleanup EXIT
+trap 'stop_tapsel; stop_mousepad; kill ${CLIPBOARD_OWNER_PID:-0} 2>/dev/null || true' EXIT
 
 # Lines of many lengths, so that paragraphs wrap onto one to four lines.
 long_text() { # LINES FILE
@@ -30,18 +23,22 @@ long_text() { # LINES FILE
     }' >"$2"
 }
 copied() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx GTK_TEXT_BUFFER_CONTENTS; }
+# Ctrl+Alt+P on all of FILE in mousepad, the user's clipboard on the clipboard.
+print_all_of() { # FILE
+    start_mousepad "$1"
+    set_clipboard "${formats[@]}"
+    focus_mousepad
+    xdotool key --clearmodifiers ctrl+a
+    sleep 0.3
+    clear_pdf
+    xdotool key ctrl+alt+p
+}
 make_user_clipboard orange
 
 # --- 400 KB: every line once, in order
 long_text 3000 "$tmp/ledger.txt"
-start_mousepad "$tmp/ledger.txt"
 start_tapsel
-set_clipboard "${formats[@]}"
-focus_mousepad
-xdotool key --clearmodifiers ctrl+a
-sleep 0.3
-clear_pdf
-xdotool key ctrl+alt+p
+print_all_of "$tmp/ledger.txt"
 pdf_text 240 >"$tmp/ledger.printed"
 grep -o 'Line [0-9]\{5\}' "$tmp/ledger.printed" >"$tmp/ledger.lines"
 seq -f "Line %05g" 1 3000 | cmp -s - "$tmp/ledger.lines" \
@@ -56,13 +53,7 @@ stop_mousepad
 
 # --- SIGTERM during a 5 MB print
 long_text 40000 "$tmp/long.txt"
-start_mousepad "$tmp/long.txt"
-set_clipboard "${formats[@]}"
-focus_mousepad
-xdotool key --clearmodifiers ctrl+a
-sleep 0.3
-clear_pdf
-xdotool key ctrl+alt+p
+print_all_of "$tmp/long.txt"
 e2e_wait 200 copied || e2e_fail "the selection was not copied"
 # The clipboard goes back once the copy is read; the pages are composed and drawn after, for
 # several seconds.
