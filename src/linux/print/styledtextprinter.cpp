@@ -445,7 +445,7 @@ private:
         }
         // The next window, when this one ends with a paragraph, is laid out while this one is
         // drawn, on a thread other than the one whose fonts this one is drawn with.
-        // Colour emoji take other sizes in a layout off the main thread: a window that may hold
+        // Colour emoji take other widths in a layout off the main thread: a window that may hold
         // them is laid out here, in turn.
         if (layOutAhead_ && !w.cut && nextStart_ < end_) {
             ahead_ = copyWindow(nextStart_);
