@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 // Readable failures.
@@ -390,6 +391,126 @@ TEST_F(RealPrintService, ColourEmojiPrintInColourAndNoCharacterPrintsAsNothing)
         else
             EXPECT_EQ(platform_.log.lines, QStringList{c.logged});
     }
+}
+
+namespace {
+
+// What two PDFs are compared by: each word and its box, the fonts, and the pixels of a few
+// pages.
+struct PrintedPdf {
+    QString words, fonts;
+    QList<QImage> pages;
+};
+PrintedPdf printed(const QString &pdf, const QString &dir, const QList<int> &pages)
+{
+    PrintedPdf p;
+    // The words, without the head (which holds the time of printing).
+    const QStringList lines = run("pdftotext", {"-bbox", pdf, "-"}).split(QChar('\n'));
+    for (const QString &line : lines)
+        if (line.contains(QLatin1String("<word ")) || line.contains(QLatin1String("<page ")))
+            p.words += line + QChar('\n');
+    p.fonts = run("pdffonts", {pdf});
+    for (const int page : pages) {
+        const QString prefix = QDir(dir).filePath(QStringLiteral("page%1").arg(page));
+        run("pdftoppm", {"-r", "50", "-f", QString::number(page), "-l", QString::number(page),
+                         "-png", "-singlefile", pdf, prefix});
+        p.pages.append(QImage(prefix + ".png"));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST_F(RealPrintService, TheNextWindowLaidOutAheadPrintsAsLaidOutInTurn)
+{
+    // Paragraphs of mixed lengths, a long one among them, in styles of several fonts and sizes.
+    QRandomGenerator rng(11);
+    QString prose;
+    QList<styl::Run> proseRuns;
+    for (int p = 0; p < 80; ++p) {
+        if (p)
+            prose += QChar('\r');
+        const int wordsInParagraph = p == 30 ? 1500 : int(rng.bounded(0, 60));
+        for (int w = 0; w < wordsInParagraph; ++w) {
+            if (w % 9 == 0) {
+                styl::Run r = runAt(int(prose.size()), int(rng.bounded(8, 30)),
+                                    quint8(rng.bounded(2) ? styl::Bold : 0));
+                r.family = qint16(QList<int>{20, 21, 22}.at(rng.bounded(3)));
+                r.red = quint16(rng.bounded(2) * 40000);
+                proseRuns.append(r);
+            }
+            prose += QStringLiteral("w%1x%2 ").arg(p).arg(w);
+        }
+    }
+    QString emoji, table, listed;
+    for (int i = 0; i < 900; ++i) {
+        emoji += QStringLiteral("line %1 ").arg(i) +
+                 QString::fromUcs4(std::array<char32_t, 1>{char32_t(0x1F600 + i % 60)}.data(), 1) +
+                 (i % 5 == 4 ? QStringLiteral("\r") : QStringLiteral(" and "));
+        table += QStringLiteral("cell %1\t%2\tthird %3\r").arg(i).arg(i * 37 % 1000).arg(i % 7);
+        listed += QStringLiteral("Item %1 of the list, long enough to wrap onto a second line "
+                                 "of the column at this size.\r")
+                      .arg(i);
+    }
+    platform::BlockLayout lists;
+    for (qint32 k = 0; k < 400; ++k)
+        lists.paragraphs.append(
+            {k, k % 3 ? 0.0 : 8.0, qreal(20 + k % 4 * 10), QString::number(k + 1) + QChar('.')});
+
+    struct Case {
+        const char *name;
+        QString text;
+        QByteArray styl;
+        platform::BlockLayout layout;
+    };
+    const QList<Case> cases{
+        {"plain", prose, {}, {}},
+        {"styled, a paragraph longer than a window", prose, styl::encode(proseRuns), {}},
+        {"colour emoji", emoji, styl::encode({runAt(0, 14)}), {}},
+        {"tabs and columns", table, {}, {}},
+        {"lists and space above", listed, {}, lists},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setTextAndStyl(c.text, c.styl, c.layout);
+        const QString inTurn = dir.filePath("inturn.pdf"), ahead = dir.filePath("ahead.pdf");
+        // Windows of a few pages, so that many are laid out ahead. The first print of the
+        // text is not compared: a colour emoji's width may change once it has been drawn.
+        constexpr int kWindow = 6000;
+        using platform::cups::LayOutAhead;
+        for (const LayOutAhead a : {LayOutAhead::Never, LayOutAhead::Never, LayOutAhead::Always}) {
+            auto job = pdfJob(a == LayOutAhead::Always ? ahead : inTurn);
+            auto printer = platform::cups::makeStyledTextPrinter(*field->document(), *job,
+                                                                 kFixedPageWidth - 48, kWindow, a);
+            while (!printer->endOfText()) {
+                printer->drawBlock(36, 36, kFixedPageHeight - 48);
+                if (!printer->endOfText())
+                    job->newPage();
+            }
+        }
+        const int pages = pageCount(inTurn);
+        ASSERT_GT(pages, 4);
+        EXPECT_EQ(pageCount(ahead), pages);
+        const QList<int> chosen{1, 2, pages / 2, pages};
+        const PrintedPdf expected = printed(inTurn, dir.path(), chosen);
+        const PrintedPdf got = printed(ahead, dir.path(), chosen);
+        EXPECT_EQ(got.words, expected.words);
+        EXPECT_EQ(got.fonts, expected.fonts);
+        for (int i = 0; i < chosen.size(); ++i)
+            EXPECT_TRUE(got.pages.at(i) == expected.pages.at(i)) << "page " << chosen.at(i);
+    }
+
+    // A print given up after two pages, the next window still being laid out, then cancelled.
+    field->setTextAndStyl(prose, styl::encode(proseRuns));
+    auto job = pdfJob(dir.filePath("given-up.pdf"));
+    auto printer = platform::cups::makeStyledTextPrinter(
+        *field->document(), *job, kFixedPageWidth - 48, 6000, platform::cups::LayOutAhead::Always);
+    printer->drawBlock(36, 36, kFixedPageHeight - 48);
+    job->newPage();
+    printer->drawBlock(36, 36, kFixedPageHeight - 48);
+    EXPECT_FALSE(printer->endOfText());
+    printer.reset();
+    job->abort();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "linux/print/cupsdestinations.h"
 #include "linux/print/cupsjobs.h"
+#include "linux/print/layoutthread.h"
 
 #include <QPainter>
 #include <QPrintEngine>
@@ -17,6 +18,14 @@ QtPageContext::~QtPageContext()
 {
     if (painter_ && painter_->isActive())
         painter_->end(); // sends the job
+}
+
+LayoutThread &QtPageContext::layoutThread(int which)
+{
+    std::unique_ptr<LayoutThread> &thread = layoutThreads_[which == 0 ? 0 : 1];
+    if (!thread)
+        thread = std::make_unique<LayoutThread>();
+    return *thread;
 }
 
 QPainter *QtPageContext::painter()

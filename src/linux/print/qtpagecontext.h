@@ -11,6 +11,8 @@ class QPrinter;
 
 namespace platform::cups {
 
+class LayoutThread;
+
 // The page header's face, in points.
 inline constexpr qreal kHeaderFontPoints = 8;
 
@@ -31,8 +33,13 @@ public:
     QPrinter &printer() { return *printer_; }
     // nullptr when the job cannot start.
     QPainter *painter();
+    // The job's threads for laying text out, 0 or 1, started on first use. They end with
+    // the context, after the job: its pages are drawn, and its fonts embedded, with their
+    // font engines.
+    LayoutThread &layoutThread(int which);
 
 private:
+    std::unique_ptr<LayoutThread> layoutThreads_[2];
     std::shared_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     bool failed_ = false;

@@ -2,6 +2,7 @@
 
 #include "linux/desktop/syslogdiagnostics.h"
 #include "linux/print/colourglyphs.h"
+#include "linux/print/layoutthread.h"
 #include "linux/print/qtpagecontext.h"
 #include "platform/blocklayout.h"
 #include "platform/services.h"
@@ -43,6 +44,10 @@ constexpr qreal kLineHeightBound = 2.0;
 
 // Colour glyphs become pictures no taller than this; the printer scales them to the text.
 constexpr int kLargestGlyphPicturePx = 256;
+
+// Text shorter than this is laid out in turn: starting the layout threads and their fonts
+// costs more than a few windows laid out ahead win.
+constexpr int kAheadLeastChars = 96 * 1024;
 
 bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property); }
 
@@ -110,9 +115,10 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
 class QtStyledTextPrinter : public StyledTextPrinter {
 public:
     QtStyledTextPrinter(const QTextDocument &document, QtPageContext &context, int columnWidth,
-                        int windowChars)
+                        int windowChars, LayOutAhead ahead)
         : context_(context), source_(copyOf(document)), plain_(onlyParagraphs(*source_)),
-          windowChars_(qMax(1, windowChars))
+          windowChars_(qMax(1, windowChars)),
+          metrics_(std::make_unique<PrinterMetrics>(context.printer()))
     {
         QPrinter &device = context.printer();
         pxPerPointX_ = device.logicalDpiX() / 72.0;
@@ -120,10 +126,21 @@ public:
         columnPt_ = qMax(1, columnWidth);
         columnPx_ = qMax(1.0, columnWidth * pxPerPointX_);
         end_ = source_->characterCount() - 1; // the final paragraph separator is no text
+        layOutAhead_ = ahead == LayOutAhead::Always ||
+                       (ahead == LayOutAhead::ForLongText && end_ >= kAheadLeastChars);
         colourFamily_ = colourEmojiFamily();
         if (!colourFamily_.isEmpty())
             colourFont_ = QRawFont::fromFont(QFont(colourFamily_));
     }
+
+    ~QtStyledTextPrinter() override
+    {
+        // The window laid out ahead is laid out on metrics_.
+        if (aheadThread_ >= 0)
+            context_.layoutThread(aheadThread_).take();
+    }
+    QtStyledTextPrinter(const QtStyledTextPrinter &) = delete;
+    QtStyledTextPrinter &operator=(const QtStyledTextPrinter &) = delete;
 
     // The text is laid out from the first block on, once the block's height is known.
     bool endOfText() override { return started_ ? !window_ : end_ <= 0; }
@@ -239,9 +256,10 @@ private:
             next = windowStart_ + block_.position() + line().textStart();
         else if (stopBlock_.isValid())
             next = windowStart_ + stopBlock_.position();
-        window_.reset();
+        drawn_ = std::move(window_);
         if (next < end_)
             loadWindow(next);
+        drawn_.reset();
     }
 
     // The largest size a page holds of a font: one line of it within a block and one
@@ -325,8 +343,17 @@ private:
         return limit;
     }
 
-    // Lays out source_'s text from start, a paragraph's start or a line's start within one.
-    void loadWindow(int start)
+    // A window of source_'s text, copied and set for the printer, not yet laid out.
+    struct Window {
+        std::unique_ptr<QTextDocument> document;
+        int start = 0;
+        int next = 0;        // where the next window starts
+        bool cut = false;    // one piece of a paragraph longer than a window
+        QList<int> colourAt; // see colourAt_
+    };
+
+    // The window from start, a paragraph's start or a line's start within one.
+    Window copyWindow(int start)
     {
         const QTextBlock first = source_->findBlock(start);
         // Whole paragraphs up to the window's capacity; a first paragraph longer than that
@@ -366,32 +393,67 @@ private:
         }
         keepSizesOnPage(*window);
         marginsInPixels(*window);
-        lookAtCharacters(*window);
-        // Laid out once the text is all there (formats set later are not laid out again),
-        // once, for the printer: a document lays itself out as soon as its layout is made,
-        // unless its page has no size yet. And at once: a layout left to finish on its own
-        // timer would do it again in the page loop's yields.
-        window->setPageSize(QSizeF(0, 0));
-        window->documentLayout()->setPaintDevice(&context_.printer());
-        // Each line is shaped once, for its layout, and drawn from the same glyphs.
-        for (QTextBlock b = window->begin(); b.isValid(); b = b.next())
-            b.layout()->setCacheEnabled(true);
-        window->setTextWidth(columnPx_);
-        window->documentLayout()->documentSize();
+        Window w;
+        w.colourAt = lookAtCharacters(*window);
+        w.document = std::move(window);
+        w.start = start;
+        w.next = cut ? stop : stop + 1; // past the paragraph separator
+        w.cut = cut;
+        return w;
+    }
 
-        window_ = std::move(window);
+    // Lays out source_'s text from start, a paragraph's start or a line's start within one;
+    // the window laid out ahead when it starts there.
+    void loadWindow(int start)
+    {
+        Window w;
+        int thread = -1;
+        if (aheadThread_ >= 0) {
+            std::unique_ptr<QTextDocument> laidOut = context_.layoutThread(aheadThread_).take();
+            if (ahead_.start == start) {
+                w = std::move(ahead_);
+                w.document = std::move(laidOut);
+                thread = aheadThread_;
+            }
+            ahead_ = Window();
+            aheadThread_ = -1;
+        } else if (ahead_.document && ahead_.start == start) {
+            w = std::move(ahead_);
+            layOutForDevice(*w.document, context_.printer(), columnPx_);
+        }
+        ahead_ = Window();
+        if (!w.document) {
+            w = copyWindow(start);
+            layOutForDevice(*w.document, context_.printer(), columnPx_);
+        }
+
+        window_ = std::move(w.document);
+        windowThread_ = thread;
         windowStart_ = start;
-        windowInParagraph_ = first.position() != start;
+        colourAt_ = std::move(w.colourAt);
+        windowInParagraph_ = source_->findBlock(start).position() != start;
         windowAtParagraph_ = !windowInParagraph_;
-        nextStart_ = cut ? stop : stop + 1; // past the paragraph separator
+        nextStart_ = w.next;
         stopBlock_ = QTextBlock();
         heldBack_ = false;
         enterBlock(window_->begin());
-        if (cut && block_.isValid()) {
+        if (w.cut && block_.isValid()) {
             // A cut window is one piece of one paragraph. Its last line is held back, unless
             // it is its only line: every window must move on.
             heldLine_ = block_.layout()->lineCount() - 1;
             heldBack_ = heldLine_ > 0;
+        }
+        // The next window, when this one ends with a paragraph, is laid out while this one is
+        // drawn, on a thread other than the one whose fonts this one is drawn with.
+        // Colour emoji take other widths in a layout off the main thread: a window that may hold
+        // them is laid out here, in turn.
+        if (layOutAhead_ && !w.cut && nextStart_ < end_) {
+            ahead_ = copyWindow(nextStart_);
+            if (ahead_.colourAt.isEmpty()) {
+                aheadThread_ = windowThread_ == 0 ? 1 : 0;
+                context_.layoutThread(aheadThread_)
+                    .layOut(std::move(ahead_.document), *metrics_, columnPx_, std::move(drawn_));
+            }
         }
         if (windowDone())
             nextWindow();
@@ -488,9 +550,9 @@ private:
 
     // Emoji shown as pictures take the colour font; characters it may draw are noted for
     // the lines that hold them, and the first character no font has is logged.
-    void lookAtCharacters(QTextDocument &window)
+    QList<int> lookAtCharacters(QTextDocument &window)
     {
-        colourAt_.clear();
+        QList<int> colourAt;
         const QString text = window.toRawText();
         QList<std::pair<int, int>> emoji; // [from, to)
         const auto at = [&](qsizetype i) -> char32_t {
@@ -529,12 +591,12 @@ private:
                     emoji.last().second = int(end);
                 else
                     emoji.append({int(i), int(end)});
-                colourAt_.append(int(i));
+                colourAt.append(int(i));
                 i = end;
                 continue;
             }
             if (c >= 0x80 && !colourFamily_.isEmpty() && colourFont_.supportsCharacter(uint(c)))
-                colourAt_.append(int(i));
+                colourAt.append(int(i));
             i = next;
         }
         for (const auto &[from, to] : emoji) {
@@ -553,6 +615,7 @@ private:
             f.setFontFamilies(families);
             c.mergeCharFormat(f);
         }
+        return colourAt;
     }
 
     void noteMissing(char32_t c)
@@ -650,6 +713,8 @@ private:
     const std::unique_ptr<QTextDocument> source_;
     const bool plain_;
     const int windowChars_;
+    bool layOutAhead_ = false;
+    const std::unique_ptr<PrinterMetrics> metrics_; // what windows are laid out on ahead
     qreal pxPerPointX_ = 1, pxPerPointY_ = 1, columnPx_ = 1;
     int columnPt_ = 1, blockPt_ = 1;
     int end_ = 0;
@@ -657,6 +722,10 @@ private:
     bool skipping_ = false;
 
     std::unique_ptr<QTextDocument> window_;
+    std::unique_ptr<QTextDocument> drawn_; // the window before, until a layout thread frees it
+    int windowThread_ = -1;                // the layout thread window_ was laid out on, or -1
+    Window ahead_; // the next window, given to aheadThread_ to lay out, or copied
+    int aheadThread_ = -1;
     int windowStart_ = 0, nextStart_ = 0;
     bool windowInParagraph_ = false; // the window starts inside a paragraph
     bool windowAtParagraph_ = false; // its first paragraph's start, not yet drawn
@@ -686,9 +755,10 @@ private:
 
 std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
                                                          QtPageContext &context, int columnWidth,
-                                                         int windowChars)
+                                                         int windowChars, LayOutAhead ahead)
 {
-    return std::make_unique<QtStyledTextPrinter>(document, context, columnWidth, windowChars);
+    return std::make_unique<QtStyledTextPrinter>(document, context, columnWidth, windowChars,
+                                                 ahead);
 }
 
 } // namespace platform::cups

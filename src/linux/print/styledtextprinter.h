@@ -17,8 +17,12 @@ class QtPageContext;
 // the printer's resolution, however long the document.
 inline constexpr int kLayoutWindowChars = 64 * 1024;
 
-std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(const QTextDocument &document,
-                                                         QtPageContext &context, int columnWidth,
-                                                         int windowChars = kLayoutWindowChars);
+// Whether the next window is laid out on another core while one is drawn: never, for text long
+// enough that it pays, or always.
+enum class LayOutAhead { Never, ForLongText, Always };
+
+std::unique_ptr<StyledTextPrinter> makeStyledTextPrinter(
+    const QTextDocument &document, QtPageContext &context, int columnWidth,
+    int windowChars = kLayoutWindowChars, LayOutAhead ahead = LayOutAhead::ForLongText);
 
 } // namespace platform::cups

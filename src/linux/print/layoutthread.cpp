@@ -1,0 +1,119 @@
+#include "linux/print/layoutthread.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace platform::cups {
+
+PrinterMetrics::PrinterMetrics(const QPaintDevice &printer) : type_(printer.devType())
+{
+    values_[PdmWidth] = printer.width();
+    values_[PdmHeight] = printer.height();
+    values_[PdmWidthMM] = printer.widthMM();
+    values_[PdmHeightMM] = printer.heightMM();
+    values_[PdmNumColors] = printer.colorCount();
+    values_[PdmDepth] = printer.depth();
+    values_[PdmDpiX] = printer.logicalDpiX();
+    values_[PdmDpiY] = printer.logicalDpiY();
+    values_[PdmPhysicalDpiX] = printer.physicalDpiX();
+    values_[PdmPhysicalDpiY] = printer.physicalDpiY();
+    values_[PdmDevicePixelRatio] = qRound(printer.devicePixelRatio());
+    values_[PdmDevicePixelRatioScaled] =
+        qRound(printer.devicePixelRatio() * QPaintDevice::devicePixelRatioFScale());
+}
+
+int PrinterMetrics::metric(PaintDeviceMetric m) const
+{
+    return m >= 0 && m <= PdmDevicePixelRatioScaled ? values_[m] : 0;
+}
+
+void layOutForDevice(QTextDocument &document, const QPaintDevice &device, qreal width)
+{
+    // A document lays itself out as soon as its layout is made, unless its page has no size
+    // yet.
+    document.setPageSize(QSizeF(0, 0));
+    document.documentLayout()->setPaintDevice(const_cast<QPaintDevice *>(&device));
+    // Each line is shaped once, for its layout, and drawn from the same glyphs.
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        b.layout()->setCacheEnabled(true);
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize();
+}
+
+LayoutThread::LayoutThread() { start(); }
+
+LayoutThread::~LayoutThread()
+{
+    // A document still being laid out is waited for, and dropped here.
+    if (busy())
+        take();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    wait();
+}
+
+void LayoutThread::layOut(std::unique_ptr<QTextDocument> document, const QPaintDevice &device,
+                          qreal width, std::unique_ptr<QTextDocument> done)
+{
+    document->moveToThread(this);
+    if (done)
+        done->moveToThread(this);
+    {
+        const std::lock_guard lock(mutex_);
+        rid_ = std::move(done);
+        document_ = std::move(document);
+        device_ = &device;
+        width_ = width;
+        owner_ = QThread::currentThread();
+        done_ = false;
+    }
+    changed_.notify_all();
+}
+
+std::unique_ptr<QTextDocument> LayoutThread::take()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
+    done_ = false;
+    return std::move(document_);
+}
+
+bool LayoutThread::busy() const
+{
+    const std::lock_guard lock(mutex_);
+    return document_ != nullptr;
+}
+
+void LayoutThread::run()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return stopping_ || (document_ && !done_); });
+        if (stopping_)
+            return;
+        QTextDocument *document = document_.get();
+        const QPaintDevice *device = device_;
+        const qreal width = width_;
+        QThread *owner = owner_;
+        std::unique_ptr<QTextDocument> rid = std::move(rid_);
+        lock.unlock();
+        layOutForDevice(*document, *device, width);
+        // The layout tells of its new size on a timer that is due at once: it goes off here,
+        // where it was started, and not on the thread the document goes to.
+        eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        // A document moved here has its timers back once events were seen.
+        rid.reset();
+        document->moveToThread(owner);
+        lock.lock();
+        done_ = true;
+        changed_.notify_all();
+    }
+}
+
+} // namespace platform::cups
