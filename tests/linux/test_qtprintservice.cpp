@@ -253,6 +253,28 @@ TEST_F(RealPrintService, LongTextPrintsWholeAndTheSameWhateverTheLayoutWindow)
     EXPECT_EQ(pages.join(' '), words(text.replace(QChar('\r'), QChar(' '))));
 }
 
+// A print job's streams are compressed at zlib's level 3 (its header's FLEVEL 1), and only a
+// print job's: Qt's qCompress on the same thread keeps zlib's default (FLEVEL 2).
+TEST_F(RealPrintService, OnlyAPrintJobCompressesAtItsOwnLevel)
+{
+    fill(*field, kThreeBlocks);
+    const QString pdf = dir.filePath("level.pdf");
+    PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QList<char> levels; // the second header byte of each stream
+    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at + 1))
+        if (at + 8 < bytes.size() && bytes[at + 7] == 0x78)
+            levels.append(bytes[at + 8]);
+    ASSERT_FALSE(levels.isEmpty());
+    for (char level : levels)
+        EXPECT_EQ(quint8(level), 0x5E);
+    const QByteArray packed = qCompress(bytes.left(4096));
+    EXPECT_EQ(quint8(packed[4]), 0x78);
+    EXPECT_EQ(quint8(packed[5]), 0x9C);
+}
+
 TEST_F(RealPrintService, TextPrintsAtItsPointSize)
 {
     const QString pdf = dir.filePath("sizes.pdf");

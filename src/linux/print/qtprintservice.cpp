@@ -17,18 +17,6 @@
 #include <QPrinter>
 
 #include <optional>
-#include <zlib.h>
-
-// Qt's PDF writer compresses every page at zlib's default level, which took a quarter of a long
-// print's time. Level 3 takes half as long for a file about a third larger, and the same pages.
-// Qt asks zlib through deflateInit_; this one, in the executable, is the one it finds. A caller
-// that names its level keeps it.
-extern "C" int deflateInit_(z_streamp stream, int level, const char *version, int streamSize)
-{
-    constexpr int kPdfLevel = 3;
-    return deflateInit2_(stream, level == Z_DEFAULT_COMPRESSION ? kPdfLevel : level, Z_DEFLATED,
-                         MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, streamSize);
-}
 
 namespace platform::cups {
 
