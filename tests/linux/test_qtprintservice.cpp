@@ -496,11 +496,10 @@ TEST_F(RealPrintService, TheNextWindowLaidOutAheadPrintsAsLaidOutInTurn)
         SCOPED_TRACE(c.name);
         field->setTextAndStyl(c.text, c.styl, c.layout);
         const QString inTurn = dir.filePath("inturn.pdf"), ahead = dir.filePath("ahead.pdf");
-        // Windows of a few pages, so that many are laid out ahead. The first print of the
-        // text is not compared: a colour emoji's width may change once it has been drawn.
+        // Windows of a few pages, so that many are laid out ahead.
         constexpr int kWindow = 6000;
         using platform::cups::LayOutAhead;
-        for (const LayOutAhead a : {LayOutAhead::Never, LayOutAhead::Never, LayOutAhead::Always}) {
+        for (const LayOutAhead a : {LayOutAhead::Never, LayOutAhead::Always}) {
             auto job = pdfJob(a == LayOutAhead::Always ? ahead : inTurn);
             auto printer = platform::cups::makeStyledTextPrinter(*field->document(), *job,
                                                                  kFixedPageWidth - 48, kWindow, a);
@@ -733,5 +732,28 @@ TEST(InstanceOptions, TheInstanceAsksWhatLpWouldSend)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(describe(platform::cups::ReadInstanceOptions(c.options)), c.asked);
+    }
+}
+
+// A running Tapsel prints the same emoji the same way every time: writing one job's colour font
+// into its PDF must not change the widths the next job lays them out at.
+TEST_F(RealPrintService, ColourEmojiPrintAlikeOnEveryPrint)
+{
+    QString emoji;
+    for (int i = 0; i < 300; ++i)
+        emoji += QStringLiteral("line %1 ").arg(i) +
+                 QString::fromUcs4(std::array<char32_t, 1>{char32_t(0x1F600 + i % 60)}.data(), 1) +
+                 (i % 5 == 4 ? QStringLiteral("\r") : QStringLiteral(" and "));
+    field->setTextAndStyl(emoji, styl::encode({runAt(0, 14)}));
+    QList<PrintedPdf> prints;
+    for (int n = 0; n < 3; ++n) {
+        const QString pdf = dir.filePath(QStringLiteral("print%1.pdf").arg(n));
+        PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
+        prints.append(printed(pdf, dir.path(), {1}));
+    }
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(prints[n].words, prints[0].words);
+        EXPECT_EQ(prints[n].pages, prints[0].pages);
     }
 }

@@ -419,11 +419,20 @@ private:
             aheadThread_ = -1;
         } else if (ahead_.document && ahead_.start == start) {
             w = std::move(ahead_);
-            layOutForDevice(*w.document, context_.printer(), columnPx_);
         }
         ahead_ = Window();
-        if (!w.document) {
+        if (!w.document)
             w = copyWindow(start);
+        if (thread < 0 && !w.colourAt.isEmpty()) {
+            // The PDF writer's embedding of the colour font alters the font of the thread whose
+            // layout it draws, for every later layout there: on the main thread a running
+            // Tapsel's next print would take other widths for its emoji. A layout thread ends
+            // with its job.
+            thread = windowThread_ == 0 ? 1 : 0;
+            LayoutThread &on = context_.layoutThread(thread);
+            on.layOut(std::move(w.document), *metrics_, columnPx_);
+            w.document = on.take();
+        } else if (thread < 0) {
             layOutForDevice(*w.document, context_.printer(), columnPx_);
         }
 
@@ -445,15 +454,11 @@ private:
         }
         // The next window, when this one ends with a paragraph, is laid out while this one is
         // drawn, on a thread other than the one whose fonts this one is drawn with.
-        // Colour emoji take other widths in a layout off the main thread: a window that may hold
-        // them is laid out here, in turn.
         if (layOutAhead_ && !w.cut && nextStart_ < end_) {
             ahead_ = copyWindow(nextStart_);
-            if (ahead_.colourAt.isEmpty()) {
-                aheadThread_ = windowThread_ == 0 ? 1 : 0;
-                context_.layoutThread(aheadThread_)
-                    .layOut(std::move(ahead_.document), *metrics_, columnPx_, std::move(drawn_));
-            }
+            aheadThread_ = windowThread_ == 0 ? 1 : 0;
+            context_.layoutThread(aheadThread_)
+                .layOut(std::move(ahead_.document), *metrics_, columnPx_, std::move(drawn_));
         }
         if (windowDone())
             nextWindow();
@@ -665,11 +670,14 @@ private:
             for (qsizetype i = 0; i < glyphs.size(); ++i) {
                 if (glyphs[i] == 0)
                     continue;
-                const QImage &picture = glyphPicture(font, glyphs[i]);
+                // As wide as the layout made it: the font's own answer may have changed since
+                // (Qt's PDF writer reads the colour font unscaled when it embeds it).
+                const qreal advance =
+                    (i + 1 < glyphs.size() ? positions[i + 1].x() : run.boundingRect().right()) -
+                    positions[i].x();
+                const QImage &picture = glyphPicture(font, glyphs[i], advance);
                 if (picture.isNull())
                     continue;
-                const qreal advance =
-                    font.advancesForGlyphIndexes(QList<quint32>{glyphs[i]}).value(0).x();
                 painter.drawImage(QRectF(at.x() + positions[i].x(),
                                          at.y() + positions[i].y() - font.ascent(), advance,
                                          height),
@@ -680,15 +688,16 @@ private:
 
     // One picture per glyph and size, drawn once: the PDF then holds it once however often
     // it is printed.
-    const QImage &glyphPicture(const QRawFont &font, quint32 glyph)
+    const QImage &glyphPicture(const QRawFont &font, quint32 glyph, qreal advance)
     {
         const QString key = font.familyName() + QChar('/') + font.styleName() + QChar('/') +
-                            QString::number(font.pixelSize()) + QChar('/') + QString::number(glyph);
+                            QString::number(font.pixelSize()) + QChar('/') +
+                            QString::number(glyph) + QChar('/') +
+                            QString::number(qRound(advance * 64));
         auto it = pictures_.find(key);
         if (it != pictures_.end())
             return *it;
         const qreal height = font.ascent() + font.descent();
-        const qreal advance = font.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
         const qreal scale = qMin<qreal>(1, kLargestGlyphPicturePx / qMax<qreal>(1, height));
         QImage picture;
         if (advance > 0 && height > 0) {
