@@ -85,3 +85,19 @@ above=$(convert "$tmp/page.png" -crop "x${emoji_top%.*}+0+0" -colorspace HSL -ch
     -threshold 40% -format '%[fx:mean*w*h]' info:)
 [ "${above%.*}" -eq 0 ] || e2e_fail "colour above the emoji line ($above pixels of $height rows)"
 e2e_log "every script printed, the emoji in colour"
+
+# Print Again in the running Tapsel: the emoji come out as the first print drew them (the first
+# job's writing of the colour font into its PDF changes nothing for the next).
+cp "$TAPSEL_PDF_OUT" "$tmp/first.pdf"
+clear_pdf
+"$app/tapsel" --print-again
+pdf_text >/dev/null
+pdftoppm -r 72 -f 1 -l 1 -png -singlefile "$TAPSEL_PDF_OUT" "$tmp/again"
+# The emoji's own word boxes come from the embedded colour font's widths; the text around them
+# is what the layout placed.
+words() { pdftotext -bbox "$1" - | grep '<word ' | grep -v '>[☕⭐🚀]</word>'; }
+[ "$(words "$tmp/first.pdf")" = "$(words "$TAPSEL_PDF_OUT")" ] \
+    || e2e_fail "Print Again laid the text out otherwise: $(diff <(words "$tmp/first.pdf") <(words "$TAPSEL_PDF_OUT") | head -n 6)"
+differing=$(compare -metric AE "$tmp/page.png" "$tmp/again.png" null: 2>&1 || true)
+[ "$differing" = 0 ] || e2e_fail "Print Again drew the page otherwise ($differing pixels differ)"
+e2e_log "Print Again: the same words in the same places, the same pixels"
