@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(rtf.styleOf.size() == rtf.text.size(), "one style per RTF character");
     for (qint32 st : rtf.styleOf)
         check(st >= 0 && st < rtf.styles.size(), "RTF styles exist");
-    checkRecord(richtext::stylesFor(plain, rtf), plain.size());
+    if (const auto rtfMatch = richtext::matchOf(plain, rtf.text))
+        checkRecord(richtext::stylesFor(plain, rtf, *rtfMatch), plain.size());
 
     const QString rich = richtext::parseHtml(html).text;
     const QList<qsizetype> match = richtext::align(plain, rich);

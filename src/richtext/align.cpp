@@ -93,6 +93,16 @@ bool tellsPlainText(QStringView plain, const QList<qsizetype> &match)
     return matched > 0 && matched * 2 >= visible;
 }
 
+std::optional<QList<qsizetype>> matchOf(QStringView plain, QStringView rich)
+{
+    if (plain.isEmpty() || rich.isEmpty())
+        return std::nullopt;
+    QList<qsizetype> match = align(plain, rich);
+    if (!tellsPlainText(plain, match))
+        return std::nullopt;
+    return match;
+}
+
 bool isBreak(char16_t c) { return c == '\r' || c == '\n' || c == 0x2028 || c == 0x2029; }
 
 QList<qsizetype> align(QStringView plain, QStringView rich)

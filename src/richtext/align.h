@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <optional>
+
 namespace richtext {
 
 // Characters that never take part in the alignment: programs add, drop and swap them.
@@ -20,5 +22,9 @@ QList<qsizetype> align(QStringView plain, QStringView rich);
 // Whether the rich text tells the plain text, by align's match: at least half of the plain
 // text's visible characters find their counterpart.
 bool tellsPlainText(QStringView plain, const QList<qsizetype> &match);
+
+// align's match of plain in rich when the rich text tells the plain text; nullopt otherwise
+// (or when either is empty).
+std::optional<QList<qsizetype>> matchOf(QStringView plain, QStringView rich);
 
 } // namespace richtext

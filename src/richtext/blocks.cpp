@@ -29,16 +29,14 @@ platform::BlockLayout blockLayoutFor(const QString &plainText, const QString &ri
 {
     if (plainText.isEmpty() || richText.isEmpty() || richText.size() > kMaxRichText)
         return {};
-    return blockLayoutFor(plainText, parseHtml(richText));
+    const StyledText rich = parseHtml(richText);
+    const std::optional<QList<qsizetype>> match = matchOf(plainText, rich.text);
+    return match ? blockLayoutFor(plainText, rich, *match) : platform::BlockLayout();
 }
 
-platform::BlockLayout blockLayoutFor(const QString &plainText, const StyledText &rich)
+platform::BlockLayout blockLayoutFor(const QString &plainText, const StyledText &rich,
+                                     const QList<qsizetype> &match)
 {
-    if (plainText.isEmpty() || rich.text.isEmpty())
-        return {};
-    const QList<qsizetype> match = align(plainText, rich.text);
-    if (!tellsPlainText(plainText, match))
-        return {};
     const qsizetype n = plainText.size();
 
     platform::BlockLayout out;

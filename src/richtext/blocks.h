@@ -15,7 +15,8 @@ namespace richtext {
 // when the rich text gives none, or is not this text (as stylesFor finds it).
 platform::BlockLayout blockLayoutFor(const QString &plainText, const QString &richText);
 
-// The same for rich text already read.
-platform::BlockLayout blockLayoutFor(const QString &plainText, const StyledText &rich);
+// The same for rich text already read, and lined up with plainText (matchOf).
+platform::BlockLayout blockLayoutFor(const QString &plainText, const StyledText &rich,
+                                     const QList<qsizetype> &match);
 
 } // namespace richtext

@@ -55,16 +55,14 @@ QByteArray stylesFor(const QString &plainText, const QString &richText, const QS
 {
     if (plainText.isEmpty() || richText.isEmpty() || richText.size() > kMaxRichText)
         return {};
-    return stylesFor(plainText, parseHtml(richText, ownFamily));
+    const StyledText rich = parseHtml(richText, ownFamily);
+    const std::optional<QList<qsizetype>> match = matchOf(plainText, rich.text);
+    return match ? stylesFor(plainText, rich, *match) : QByteArray();
 }
 
-QByteArray stylesFor(const QString &plainText, const StyledText &rich)
+QByteArray stylesFor(const QString &plainText, const StyledText &rich,
+                     const QList<qsizetype> &match)
 {
-    if (plainText.isEmpty() || rich.text.isEmpty())
-        return {};
-    const QList<qsizetype> match = align(plainText, rich.text);
-    if (!tellsPlainText(plainText, match))
-        return {};
 
     // Each plain character's style: its counterpart's; else the style around it.
     const qsizetype n = plainText.size();
@@ -201,19 +199,24 @@ CopyLooks looksFor(const platform::CopiedText &copy)
         const QString page = decodeHtml(html);
         const QString ownFamily = fromLibreOffice(page) ? rtfDefaultFamily(rtf) : QString();
         const StyledText rich = readPage(page, ownFamily);
-        looks.styl = stylesFor(copy.text, rich);
-        looks.layout = blockLayoutFor(copy.text, rich);
+        if (const auto match = matchOf(copy.text, rich.text)) {
+            looks.styl = stylesFor(copy.text, rich, *match);
+            looks.layout = blockLayoutFor(copy.text, rich, *match);
+        }
     }
-    if (looks.styl.isEmpty() && !rtf.isEmpty())
-        looks.styl = stylesFor(copy.text, parseRtf(rtf));
+    if (looks.styl.isEmpty() && !rtf.isEmpty()) {
+        const StyledText rich = parseRtf(rtf);
+        if (const auto match = matchOf(copy.text, rich.text))
+            looks.styl = stylesFor(copy.text, rich, *match);
+    }
     if (looks.styl.isEmpty() || looks.layout.isEmpty()) {
         const QByteArray qt = richOf(copy, QLatin1StringView("application/x-qt-richtext"));
-        if (!qt.isEmpty()) {
-            const StyledText rich = readPage(decodeHtml(qt));
+        const StyledText rich = qt.isEmpty() ? StyledText() : readPage(decodeHtml(qt));
+        if (const auto match = matchOf(copy.text, rich.text)) {
             if (looks.styl.isEmpty())
-                looks.styl = stylesFor(copy.text, rich);
+                looks.styl = stylesFor(copy.text, rich, *match);
             if (looks.layout.isEmpty())
-                looks.layout = blockLayoutFor(copy.text, rich);
+                looks.layout = blockLayoutFor(copy.text, rich, *match);
         }
     }
     return looks;

@@ -21,8 +21,9 @@ namespace richtext {
 QByteArray stylesFor(const QString &plainText, const QString &richText,
                      const QString &ownFamily = {});
 
-// The same for rich text already read.
-QByteArray stylesFor(const QString &plainText, const StyledText &rich);
+// The same for rich text already read, and lined up with plainText (matchOf).
+QByteArray stylesFor(const QString &plainText, const StyledText &rich,
+                     const QList<qsizetype> &match);
 
 // The copy's rich text of type mime, empty when it has none.
 QByteArray richOf(const platform::CopiedText &copy, QLatin1StringView mime);
