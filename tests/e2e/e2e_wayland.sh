@@ -72,15 +72,28 @@ OFFER_PID=$!
 PIDS+=("$OFFER_PID")
 e2e_wait 100 grep -qx ready "$tmp/offer.log" || e2e_fail "the clipboard helper failed: $(cat "$tmp/offer.log")"
 
+# A native mousepad on FILE (LOG its output) in front, all its text selected. It may open behind
+# the window that had the focus last.
+native_mousepad() { # FILE LOG
+    as_user_bg "$2" env GDK_BACKEND=wayland mousepad --disable-server "$1"
+    NATIVE_PID=$!
+    PIDS+=("$NATIVE_PID")
+    local criteria
+    criteria="app_id=\"^mousepad\$\" title=\"$(basename "$1" | sed 's/\./\\./g')\""
+    for _ in $(seq 100); do
+        as_user swaymsg -q "[$criteria] focus" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    wait_focus "$criteria" \
+        || e2e_fail "the native mousepad did not come to the front: $(as_user swaymsg -t get_tree | grep -E '"(name|app_id|focused)"')"
+    as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
+    sleep 0.5
+}
+
 # A native mousepad in front with three lines selected.
 printf 'Wayland native alpha line\nsecond bravo line\nthird charlie line\n' >"$tmp/native.txt"
 chmod 644 "$tmp/native.txt"
-as_user_bg "$tmp/native.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
-NATIVE_PID=$!
-PIDS+=("$NATIVE_PID")
-wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
-as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
-sleep 0.5
+native_mousepad "$tmp/native.txt" "$tmp/native.log"
 
 # Prints the native selection with `tapsel --print` run by sway: the PDF holds WORDS (and not
 # UNSELECTED, when given), and the rest is as it was.
@@ -302,12 +315,7 @@ e2e_wait 100 wayland_sees_owner || e2e_fail "Wayland does not see the busy owner
 snapshot "$tmp/before-slow"
 as_user swaymsg -q exec 'tapsel >>"$HOME/tapsel.log" 2>&1'
 e2e_wait 150 bash -c "ls '$run'/tapsel-*.socket" || e2e_fail "tapsel did not start again"
-as_user_bg "$tmp/native-slow.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/native.txt"
-NATIVE_PID=$!
-PIDS+=("$NATIVE_PID")
-wait_focus 'app_id="^mousepad$"' || e2e_fail "the native mousepad did not come to the front"
-as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
-sleep 0.5
+native_mousepad "$tmp/native.txt" "$tmp/native-slow.log"
 logged=$(wc -l <"$home/tapsel.log")
 clear_pdf
 as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
@@ -378,18 +386,7 @@ e2e_wait 100 grep -qx ready "$tmp/offer-big.log" || e2e_fail "the clipboard help
 kill "$NATIVE_PID" 2>/dev/null || true
 printf 'Selected hotel words\nselected india words\n' >"$tmp/selected.txt"
 chmod 644 "$tmp/selected.txt"
-as_user_bg "$tmp/selected.log" env GDK_BACKEND=wayland mousepad --disable-server "$tmp/selected.txt"
-NATIVE_PID=$!
-PIDS+=("$NATIVE_PID")
-# It may open behind the X11 mousepad that had the focus last.
-for _ in $(seq 100); do
-    as_user swaymsg -q '[app_id="^mousepad$" title="selected\.txt"] focus' >/dev/null 2>&1 && break
-    sleep 0.1
-done
-wait_focus 'app_id="^mousepad$" title="selected\.txt"' \
-    || e2e_fail "the native mousepad did not come to the front: $(as_user swaymsg -t get_tree | grep -E '"(name|app_id|focused)"')"
-as_user "$helper" keys ctrl+a || e2e_fail "the selection could not be made"
-sleep 0.5
+native_mousepad "$tmp/selected.txt" "$tmp/selected.log"
 clear_pdf
 as_user swaymsg -q exec 'tapsel --print >>"$HOME/tapsel.log" 2>&1'
 text=$(pdf_text 90)
