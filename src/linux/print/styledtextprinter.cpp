@@ -415,10 +415,7 @@ private:
                 w.document = std::move(laidOut);
                 thread = aheadThread_;
             }
-            ahead_ = Window();
             aheadThread_ = -1;
-        } else if (ahead_.document && ahead_.start == start) {
-            w = std::move(ahead_);
         }
         ahead_ = Window();
         if (!w.document)
