@@ -62,16 +62,25 @@ void LayoutThread::layOut(std::unique_ptr<QTextDocument> document, const QPaintD
                           qreal width, std::unique_ptr<QTextDocument> done)
 {
     document->moveToThread(this);
+    QTextDocument *given = document.release();
+    layOut([given] { return std::unique_ptr<QTextDocument>(given); }, device, width,
+           std::move(done));
+}
+
+void LayoutThread::layOut(Make make, const QPaintDevice &device, qreal width,
+                          std::unique_ptr<QTextDocument> done)
+{
     if (done)
         done->moveToThread(this);
     {
         const std::lock_guard lock(mutex_);
         rid_ = std::move(done);
-        document_ = std::move(document);
+        make_ = std::move(make);
         device_ = &device;
         width_ = width;
         owner_ = QThread::currentThread();
         done_ = false;
+        given_ = true;
     }
     changed_.notify_all();
 }
@@ -81,28 +90,31 @@ std::unique_ptr<QTextDocument> LayoutThread::take()
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return done_; });
     done_ = false;
+    given_ = false;
     return std::move(document_);
 }
 
 bool LayoutThread::busy() const
 {
     const std::lock_guard lock(mutex_);
-    return document_ != nullptr;
+    return given_;
 }
 
 void LayoutThread::run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || (document_ && !done_); });
+        changed_.wait(lock, [this] { return stopping_ || make_; });
         if (stopping_)
             return;
-        QTextDocument *document = document_.get();
+        const Make make = std::move(make_);
+        make_ = nullptr;
         const QPaintDevice *device = device_;
         const qreal width = width_;
         QThread *owner = owner_;
         std::unique_ptr<QTextDocument> rid = std::move(rid_);
         lock.unlock();
+        std::unique_ptr<QTextDocument> document = make();
         layOutForDevice(*document, *device, width);
         // The layout tells of its new size on a timer that is due at once: it goes off here,
         // where it was started, and not on the thread the document goes to.
@@ -111,6 +123,7 @@ void LayoutThread::run()
         rid.reset();
         document->moveToThread(owner);
         lock.lock();
+        document_ = std::move(document);
         done_ = true;
         changed_.notify_all();
     }

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,6 +46,11 @@ public:
     // given to be rid of, so that the calling thread need not.
     void layOut(std::unique_ptr<QTextDocument> document, const QPaintDevice &device, qreal width,
                 std::unique_ptr<QTextDocument> done = {});
+    // Makes the document here, with make, and lays it out likewise. make may read what the
+    // caller leaves alone until take() returns.
+    using Make = std::function<std::unique_ptr<QTextDocument>()>;
+    void layOut(Make make, const QPaintDevice &device, qreal width,
+                std::unique_ptr<QTextDocument> done = {});
     // Waits for the document given last, laid out, on the calling thread.
     std::unique_ptr<QTextDocument> take();
     // Whether a document was given and not taken back.
@@ -57,11 +63,13 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::unique_ptr<QTextDocument> document_; // given, or laid out when done_
+    Make make_;                               // makes document_ when none was given
     std::unique_ptr<QTextDocument> rid_;      // to be freed here
     const QPaintDevice *device_ = nullptr;
     qreal width_ = 0;
     QThread *owner_ = nullptr; // where the laid-out document goes
     bool done_ = false;
+    bool given_ = false; // a document or a maker was given and not taken back
     bool stopping_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
+#include <QThread>
 
 #include <unicode/uchar.h>
 
@@ -271,8 +272,8 @@ private:
         if (it == largest_.end()) {
             QFont at100 = font;
             at100.setPointSizeF(100);
-            const qreal lineAt100 =
-                QFontMetricsF(at100, &context_.printer()).height() / pxPerPointY_;
+            // The stand-in answers as the printer does, on whichever thread copies the window.
+            const qreal lineAt100 = QFontMetricsF(at100, metrics_.get()).height() / pxPerPointY_;
             it =
                 largest_.insert(key, qMin<qreal>(columnPt_, blockPt_ * 100 / qMax(1.0, lineAt100)));
         }
@@ -347,9 +348,10 @@ private:
     struct Window {
         std::unique_ptr<QTextDocument> document;
         int start = 0;
-        int next = 0;        // where the next window starts
-        bool cut = false;    // one piece of a paragraph longer than a window
-        QList<int> colourAt; // see colourAt_
+        int next = 0;         // where the next window starts
+        bool cut = false;     // one piece of a paragraph longer than a window
+        QList<int> colourAt;  // see colourAt_
+        char32_t missing = 0; // the first character no font has, when it is to be logged
     };
 
     // The window from start, a paragraph's start or a line's start within one.
@@ -394,7 +396,7 @@ private:
         keepSizesOnPage(*window);
         marginsInPixels(*window);
         Window w;
-        w.colourAt = lookAtCharacters(*window);
+        w.colourAt = lookAtCharacters(*window, w.missing);
         w.document = std::move(window);
         w.start = start;
         w.next = cut ? stop : stop + 1; // past the paragraph separator
@@ -420,6 +422,15 @@ private:
         ahead_ = Window();
         if (!w.document)
             w = copyWindow(start);
+        if (w.missing != 0 && !missingLogged_) {
+            missingLogged_ = true;
+            if (platform::services().log)
+                platform::log().DebugMessageMBS(
+                    QStringLiteral("Tapsel has no font for U+%1; it prints as a box.")
+                        .arg(QString::number(uint(w.missing), 16)
+                                 .toUpper()
+                                 .rightJustified(4, QChar('0'))));
+        }
         if (thread < 0 && !w.colourAt.isEmpty()) {
             // The PDF writer's embedding of the colour font alters the font of the thread whose
             // layout it draws, for every later layout there: on the main thread a running
@@ -449,13 +460,20 @@ private:
             heldLine_ = block_.layout()->lineCount() - 1;
             heldBack_ = heldLine_ > 0;
         }
-        // The next window, when this one ends with a paragraph, is laid out while this one is
-        // drawn, on a thread other than the one whose fonts this one is drawn with.
+        // The next window, when this one ends with a paragraph, is copied and laid out while
+        // this one is drawn, on a thread other than the one whose fonts this one is drawn with.
+        // Until it is taken, that thread alone reads source_ and the caches the copy fills.
         if (layOutAhead_ && !w.cut && nextStart_ < end_) {
-            ahead_ = copyWindow(nextStart_);
             aheadThread_ = windowThread_ == 0 ? 1 : 0;
             context_.layoutThread(aheadThread_)
-                .layOut(std::move(ahead_.document), *metrics_, columnPx_, std::move(drawn_));
+                .layOut(
+                    [this, next = nextStart_] {
+                        Window copy = copyWindow(next);
+                        std::unique_ptr<QTextDocument> document = std::move(copy.document);
+                        ahead_ = std::move(copy);
+                        return document;
+                    },
+                    *metrics_, columnPx_, std::move(drawn_));
         }
         if (windowDone())
             nextWindow();
@@ -551,10 +569,19 @@ private:
     }
 
     // Emoji shown as pictures take the colour font; characters it may draw are noted for
-    // the lines that hold them, and the first character no font has is logged.
-    QList<int> lookAtCharacters(QTextDocument &window)
+    // the lines that hold them, and the first character no font has is kept in missing.
+    QList<int> lookAtCharacters(QTextDocument &window, char32_t &missing)
     {
         QList<int> colourAt;
+        // A font engine serves the thread it was made on only.
+        std::optional<QRawFont> colour;
+        const auto colourHas = [&](char32_t c) {
+            if (!colour)
+                colour = QThread::currentThread() == thread_
+                             ? colourFont_
+                             : QRawFont::fromFont(QFont(colourFamily_));
+            return colour->supportsCharacter(uint(c));
+        };
         const QString text = window.toRawText();
         QList<std::pair<int, int>> emoji; // [from, to)
         const auto at = [&](qsizetype i) -> char32_t {
@@ -573,10 +600,9 @@ private:
                 i = next; // plain ASCII, the common case
                 continue;
             }
-            if (c >= 0x80)
-                noteMissing(c);
-            if (!colourFamily_.isEmpty() && startsColourEmoji(c, at(next)) &&
-                colourFont_.supportsCharacter(uint(c))) {
+            if (c >= 0x80 && missing == 0 && !drawable(c))
+                missing = c;
+            if (!colourFamily_.isEmpty() && startsColourEmoji(c, at(next)) && colourHas(c)) {
                 qsizetype end = next;
                 for (;;) {
                     const char32_t d = at(end);
@@ -597,7 +623,7 @@ private:
                 i = end;
                 continue;
             }
-            if (c >= 0x80 && !colourFamily_.isEmpty() && colourFont_.supportsCharacter(uint(c)))
+            if (c >= 0x80 && !colourFamily_.isEmpty() && colourHas(c))
                 colourAt.append(int(i));
             i = next;
         }
@@ -620,22 +646,17 @@ private:
         return colourAt;
     }
 
-    void noteMissing(char32_t c)
+    // Whether c prints as itself, or needs no font; true once a missing one was logged.
+    bool drawable(char32_t c)
     {
         if (missingLogged_ || u_charType(UChar32(c)) == U_CONTROL_CHAR ||
             u_charType(UChar32(c)) == U_FORMAT_CHAR || u_charType(UChar32(c)) == U_SURROGATE ||
             has(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || c == 0x2028 || c == 0x2029)
-            return;
+            return true;
         auto it = drawable_.find(c);
         if (it == drawable_.end())
             it = drawable_.insert(c, QFontMetricsF(source_->defaultFont()).inFontUcs4(uint(c)));
-        if (*it)
-            return;
-        missingLogged_ = true;
-        if (platform::services().log)
-            platform::log().DebugMessageMBS(
-                QStringLiteral("Tapsel has no font for U+%1; it prints as a box.")
-                    .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QChar('0'))));
+        return *it;
     }
 
     bool mayHoldColour(const QTextLine &l) const
@@ -749,7 +770,8 @@ private:
     QTextBlock::iterator walkFrom_;
 
     QString colourFamily_;
-    QRawFont colourFont_;
+    QRawFont colourFont_; // for the thread the printer was made on
+    QThread *const thread_ = QThread::currentThread();
     QList<int> colourAt_; // window positions of characters a colour font may draw, ascending
     QHash<QString, bool> colourFonts_;
     QHash<QString, QImage> pictures_;
