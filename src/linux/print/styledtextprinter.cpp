@@ -65,48 +65,90 @@ bool onlyParagraphs(const QTextDocument &document)
     });
 }
 
+// A document's text and formats, read once. Windows are made from it on whichever thread
+// copies them, and no later change to the document reaches them.
+struct Snapshot {
+    // A fragment of one paragraph's text in one format.
+    struct Run {
+        int position = 0;
+        int length = 0;
+        int formatIndex = 0;
+        QTextCharFormat format;
+    };
+    struct Paragraph {
+        int position = 0;
+        int length = 0; // with its separator
+        QTextBlockFormat format;
+        QTextCharFormat charFormat; // what an empty paragraph is laid out in
+        int charFormatIndex = 0;
+        int firstRun = 0; // its runs in runs
+        int runs = 0;
+    };
+
+    explicit Snapshot(const QTextDocument &document)
+        : text(document.toRawText()), end(document.characterCount() - 1),
+          defaultFont(document.defaultFont()), defaultTextOption(document.defaultTextOption()),
+          indentWidth(document.indentWidth())
+    {
+        for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+            Paragraph p{
+                b.position(),     b.length(), b.blockFormat(), b.charFormat(), b.charFormatIndex(),
+                int(runs.size()), 0};
+            for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                runs.append({f.position(), f.length(), f.charFormatIndex(), f.charFormat()});
+            }
+            p.runs = int(runs.size()) - p.firstRun;
+            paragraphs.append(std::move(p));
+        }
+    }
+
+    // The paragraph that holds position.
+    const Paragraph &paragraphAt(int position) const { return paragraphs.at(indexAt(position)); }
+    int indexAt(int position) const
+    {
+        const auto after =
+            std::upper_bound(paragraphs.begin(), paragraphs.end(), position,
+                             [](int at, const Paragraph &p) { return at < p.position; });
+        return qMax(0, int(after - paragraphs.begin()) - 1);
+    }
+
+    const QString text; // the separators between paragraphs included
+    const int end;      // where the text ends: the last paragraph's separator is none of it
+    QList<Paragraph> paragraphs;
+    QList<Run> runs;
+    const QFont defaultFont;
+    const QTextOption defaultTextOption;
+    const qreal indentWidth;
+};
+
 // Copies the text of from in [start, stop) with its formats to into's cursor, a paragraph's
 // format with the paragraph. One copy, where a QTextDocumentFragment makes two; for documents
 // of paragraphs only.
-void copyParagraphs(const QTextDocument &from, int start, int stop, QTextCursor &into)
+void copyParagraphs(const Snapshot &from, int start, int stop, QTextCursor &into)
 {
     into.beginEditBlock();
+    int p = from.indexAt(start);
     // The format an empty paragraph is laid out in; a fragment brings it for an empty first
     // paragraph only.
-    if (const QTextBlock first = from.findBlock(start); first.length() == 1)
-        into.setBlockCharFormat(first.charFormat());
-    for (QTextBlock b = from.findBlock(start); b.isValid() && b.position() <= stop; b = b.next()) {
-        if (b.position() > start)
-            into.insertBlock(b.blockFormat(), b.charFormat());
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const int at = qMax(start, f.position());
-            const int to = qMin(stop, f.position() + f.length());
+    if (from.paragraphs.at(p).length == 1)
+        into.setBlockCharFormat(from.paragraphs.at(p).charFormat);
+    for (; p < from.paragraphs.size() && from.paragraphs.at(p).position <= stop; ++p) {
+        const Snapshot::Paragraph &b = from.paragraphs.at(p);
+        if (b.position > start)
+            into.insertBlock(b.format, b.charFormat);
+        for (int r = b.firstRun; r < b.firstRun + b.runs; ++r) {
+            const Snapshot::Run &f = from.runs.at(r);
+            const int at = qMax(start, f.position);
+            const int to = qMin(stop, f.position + f.length);
             if (to > at)
-                into.insertText(f.text().mid(at - f.position(), to - at), f.charFormat());
+                into.insertText(from.text.mid(at, to - at), f.format);
         }
     }
     into.endEditBlock();
 }
 
-// A copy of document that no later change to it reaches.
-std::unique_ptr<QTextDocument> copyOf(const QTextDocument &document)
-{
-    if (!onlyParagraphs(document))
-        return std::unique_ptr<QTextDocument>(document.clone());
-    auto copy = std::make_unique<QTextDocument>();
-    copy->setUndoRedoEnabled(false);
-    copy->setDefaultFont(document.defaultFont());
-    copy->setDefaultTextOption(document.defaultTextOption());
-    copy->setIndentWidth(document.indentWidth());
-    copy->setDocumentMargin(document.documentMargin());
-    QTextCursor into(copy.get());
-    into.setBlockFormat(document.begin().blockFormat());
-    copyParagraphs(document, 0, document.characterCount() - 1, into);
-    return copy;
-}
-
-// Walks a copy of the document line by line. The copy is laid out for the printer one window
+// Walks the document's text line by line. The copy is laid out for the printer one window
 // of text at a time. A paragraph too long for a window is cut; the window then keeps its last
 // line back, because that line may break differently once the rest of the paragraph follows,
 // and the next window starts with it. Lines before it break exactly as in a layout of the
@@ -117,8 +159,8 @@ class QtStyledTextPrinter : public StyledTextPrinter {
 public:
     QtStyledTextPrinter(const QTextDocument &document, QtPageContext &context, int columnWidth,
                         int windowChars, LayOutAhead ahead)
-        : context_(context), source_(copyOf(document)), plain_(onlyParagraphs(*source_)),
-          windowChars_(qMax(1, windowChars)),
+        : context_(context), source_(document), plain_(onlyParagraphs(document)),
+          rich_(plain_ ? nullptr : document.clone()), windowChars_(qMax(1, windowChars)),
           metrics_(std::make_unique<PrinterMetrics>(context.printer()))
     {
         QPrinter &device = context.printer();
@@ -126,7 +168,7 @@ public:
         pxPerPointY_ = device.logicalDpiY() / 72.0;
         columnPt_ = qMax(1, columnWidth);
         columnPx_ = qMax(1.0, columnWidth * pxPerPointX_);
-        end_ = source_->characterCount() - 1; // the final paragraph separator is no text
+        end_ = source_.end;
         layOutAhead_ = ahead == LayOutAhead::Always ||
                        (ahead == LayOutAhead::ForLongText && end_ >= kAheadLeastChars);
         colourFamily_ = colourEmojiFamily();
@@ -283,16 +325,15 @@ private:
     qreal pointSize(const QTextCharFormat &format) const
     {
         const qreal size = format.fontPointSize();
-        return size > 0 ? size : source_->defaultFont().pointSizeF();
+        return size > 0 ? size : source_.defaultFont.pointSizeF();
     }
 
     // The tallest a line of text in format can be, in device pixels.
-    qreal lineBoundPx(int formatIndex)
+    qreal lineBoundPx(int formatIndex, const QTextCharFormat &f)
     {
         auto it = lineBound_.find(formatIndex);
         if (it == lineBound_.end()) {
-            const QTextCharFormat f = source_->allFormats().value(formatIndex).toCharFormat();
-            const QFont font = f.font().resolve(source_->defaultFont());
+            const QFont font = f.font().resolve(source_.defaultFont);
             const qreal size = qMin(pointSize(f), largestSize(font));
             it = lineBound_.insert(formatIndex, qMax(1.0, kLineHeightBound * size * pxPerPointY_));
         }
@@ -305,27 +346,26 @@ private:
     {
         qreal bound = 0;
         const int limit = qMin(end_, start + windowChars_);
-        QTextBlock b = source_->findBlock(start);
-        // A long paragraph is walked once: each window resumes at the fragment the last began
-        // in.
-        QTextBlock::iterator it = b.begin();
-        if (b == walkBlock_ && walkFrom_.fragment().isValid() &&
-            walkFrom_.fragment().position() <= start)
-            it = walkFrom_;
+        int p = source_.indexAt(start);
+        // A long paragraph is walked once: each window resumes at the run the last began in.
+        int resume = -1;
+        if (p == walkParagraph_ && walkRun_ >= 0 && source_.runs.at(walkRun_).position <= start)
+            resume = walkRun_;
         bool first = true;
-        for (; b.isValid(); b = b.next(), it = b.begin()) {
-            for (; !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                const int from = qMax(f.position(), start);
-                const int to = qMin(f.position() + f.length(), limit);
+        for (; p < source_.paragraphs.size(); ++p) {
+            const Snapshot::Paragraph &b = source_.paragraphs.at(p);
+            for (int r = resume >= 0 ? resume : b.firstRun; r < b.firstRun + b.runs; ++r) {
+                const Snapshot::Run &f = source_.runs.at(r);
+                const int from = qMax(f.position, start);
+                const int to = qMin(f.position + f.length, limit);
                 if (to <= from)
                     continue;
                 if (first) {
-                    walkBlock_ = b;
-                    walkFrom_ = it;
+                    walkParagraph_ = p;
+                    walkRun_ = r;
                     first = false;
                 }
-                const qreal per = lineBoundPx(f.charFormatIndex());
+                const qreal per = lineBoundPx(f.formatIndex, f.format);
                 const int room = int((kWindowHeightPx - bound) / per);
                 if (room < to - from)
                     return qMax(from + room, start + 1);
@@ -333,11 +373,12 @@ private:
                 if (to >= limit)
                     return limit;
             }
+            resume = -1;
             // The paragraph's end: an empty paragraph's line.
-            const int separator = b.position() + b.length() - 1;
+            const int separator = b.position + b.length - 1;
             if (separator >= limit)
                 return limit;
-            bound += lineBoundPx(b.charFormatIndex());
+            bound += lineBoundPx(b.charFormatIndex, b.charFormat);
             if (bound > kWindowHeightPx)
                 return qMax(separator, start + 1);
         }
@@ -357,38 +398,38 @@ private:
     // The window from start, a paragraph's start or a line's start within one.
     Window copyWindow(int start)
     {
-        const QTextBlock first = source_->findBlock(start);
+        const Snapshot::Paragraph &first = source_.paragraphAt(start);
         // Whole paragraphs up to the window's capacity; a first paragraph longer than that
         // is cut.
         const int capacity = capacityEnd(start);
         int stop = end_;
         bool cut = false;
         if (capacity < end_) {
-            const QTextBlock at = source_->findBlock(capacity);
-            if (at.position() > first.position()) {
-                stop = at.position() - 1;
+            const Snapshot::Paragraph &at = source_.paragraphAt(capacity);
+            if (at.position > first.position) {
+                stop = at.position - 1;
             } else {
                 stop = capacity;
-                if (source_->characterAt(stop).isLowSurrogate())
+                if (source_.text.at(stop).isLowSurrogate())
                     ++stop;
                 cut = true;
             }
         }
 
         auto window = std::make_unique<QTextDocument>();
-        window->setDefaultFont(source_->defaultFont());
-        window->setDefaultTextOption(source_->defaultTextOption());
-        window->setIndentWidth(source_->indentWidth());
+        window->setDefaultFont(source_.defaultFont);
+        window->setDefaultTextOption(source_.defaultTextOption);
+        window->setIndentWidth(source_.indentWidth);
         window->setDocumentMargin(0);
         window->setUndoRedoEnabled(false);
         QTextCursor into(window.get());
         // A window that starts inside a paragraph keeps that paragraph's format.
-        into.setBlockFormat(first.blockFormat());
+        into.setBlockFormat(first.format);
         if (plain_) {
-            copyParagraphs(*source_, start, stop, into);
+            copyParagraphs(source_, start, stop, into);
         } else {
-            into.setBlockCharFormat(first.charFormat());
-            QTextCursor from(source_.get());
+            into.setBlockCharFormat(first.charFormat);
+            QTextCursor from(rich_.get());
             from.setPosition(start);
             from.setPosition(stop, QTextCursor::KeepAnchor);
             into.insertFragment(QTextDocumentFragment(from));
@@ -448,7 +489,7 @@ private:
         windowThread_ = thread;
         windowStart_ = start;
         colourAt_ = std::move(w.colourAt);
-        windowInParagraph_ = source_->findBlock(start).position() != start;
+        windowInParagraph_ = source_.paragraphAt(start).position != start;
         windowAtParagraph_ = !windowInParagraph_;
         nextStart_ = w.next;
         stopBlock_ = QTextBlock();
@@ -462,7 +503,7 @@ private:
         }
         // The next window, when this one ends with a paragraph, is copied and laid out while
         // this one is drawn, on a thread other than the one whose fonts this one is drawn with.
-        // Until it is taken, that thread alone reads source_ and the caches the copy fills.
+        // Until it is taken, that thread alone reads rich_ and the caches the copy fills.
         if (layOutAhead_ && !w.cut && nextStart_ < end_) {
             aheadThread_ = windowThread_ == 0 ? 1 : 0;
             context_.layoutThread(aheadThread_)
@@ -655,7 +696,7 @@ private:
             return true;
         auto it = drawable_.find(c);
         if (it == drawable_.end())
-            it = drawable_.insert(c, QFontMetricsF(source_->defaultFont()).inFontUcs4(uint(c)));
+            it = drawable_.insert(c, QFontMetricsF(source_.defaultFont).inFontUcs4(uint(c)));
         return *it;
     }
 
@@ -737,8 +778,9 @@ private:
     }
 
     QtPageContext &context_;
-    const std::unique_ptr<QTextDocument> source_;
+    const Snapshot source_;
     const bool plain_;
+    const std::unique_ptr<QTextDocument> rich_; // a copy of a document of more than paragraphs
     const int windowChars_;
     bool layOutAhead_ = false;
     const std::unique_ptr<PrinterMetrics> metrics_; // what windows are laid out on ahead
@@ -766,8 +808,8 @@ private:
     QHash<QString, qreal> largest_;
     QHash<QString, std::pair<QFont, QFontMetricsF>> markerFonts_; // by the text's font
     QHash<int, qreal> lineBound_;
-    QTextBlock walkBlock_;
-    QTextBlock::iterator walkFrom_;
+    int walkParagraph_ = -1; // where the last window's walk began
+    int walkRun_ = -1;
 
     QString colourFamily_;
     QRawFont colourFont_; // for the thread the printer was made on
