@@ -22,6 +22,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -479,11 +483,42 @@ TEST_F(RealPrintService, TheNextWindowLaidOutAheadPrintsAsLaidOutInTurn)
         lists.paragraphs.append(
             {k, k % 3 ? 0.0 : 8.0, qreal(20 + k % 4 * 10), QString::number(k + 1) + QChar('.')});
 
+    // A document of more than paragraphs: lists and tables of Qt's own, which windows copy
+    // through fragments.
+    QTextDocument rich;
+    {
+        QTextCursor at(&rich);
+        for (int part = 0; part < 6; ++part) {
+            for (int i = 0; i < 30; ++i)
+                at.insertText(QStringLiteral("Prose %1.%2 before the list and the table. ")
+                                  .arg(part)
+                                  .arg(i)
+                                  .repeated(1 + i % 4) +
+                              QChar(QChar::ParagraphSeparator));
+            QTextList *list = at.insertList(QTextListFormat::ListDecimal);
+            for (int i = 0; i < 40; ++i) {
+                at.insertText(QStringLiteral("List item %1.%2").arg(part).arg(i));
+                if (i < 39)
+                    at.insertBlock();
+            }
+            list->setFormat(list->format());
+            at.insertBlock(QTextBlockFormat());
+            QTextTable *cells = at.insertTable(25, 3);
+            for (int r = 0; r < 25; ++r)
+                for (int k = 0; k < 3; ++k)
+                    cells->cellAt(r, k).firstCursorPosition().insertText(
+                        QStringLiteral("cell %1/%2/%3").arg(part).arg(r).arg(k));
+            at.movePosition(QTextCursor::End);
+            at.insertBlock(QTextBlockFormat());
+        }
+    }
+
     struct Case {
         const char *name;
         QString text;
         QByteArray styl;
         platform::BlockLayout layout;
+        const QTextDocument *document = nullptr; // instead of the field's
     };
     const QList<Case> cases{
         {"plain", prose, {}, {}},
@@ -491,17 +526,19 @@ TEST_F(RealPrintService, TheNextWindowLaidOutAheadPrintsAsLaidOutInTurn)
         {"colour emoji", emoji, styl::encode({runAt(0, 14)}), {}},
         {"tabs and columns", table, {}, {}},
         {"lists and space above", listed, {}, lists},
+        {"Qt's own lists and tables", {}, {}, {}, &rich},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         field->setTextAndStyl(c.text, c.styl, c.layout);
+        const QTextDocument &document = c.document ? *c.document : *field->document();
         const QString inTurn = dir.filePath("inturn.pdf"), ahead = dir.filePath("ahead.pdf");
         // Windows of a few pages, so that many are laid out ahead.
         constexpr int kWindow = 6000;
         using platform::cups::LayOutAhead;
         for (const LayOutAhead a : {LayOutAhead::Never, LayOutAhead::Always}) {
             auto job = pdfJob(a == LayOutAhead::Always ? ahead : inTurn);
-            auto printer = platform::cups::makeStyledTextPrinter(*field->document(), *job,
+            auto printer = platform::cups::makeStyledTextPrinter(document, *job,
                                                                  kFixedPageWidth - 48, kWindow, a);
             while (!printer->endOfText()) {
                 printer->drawBlock(36, 36, kFixedPageHeight - 48);
