@@ -9,7 +9,7 @@ build=(
     build-essential cmake pkg-config ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev libicu-dev
     libx11-dev libxtst-dev libx11-xcb-dev libxcb1-dev libxkbcommon-dev
-    libwayland-dev libwayland-bin zlib1g-dev plasma-wayland-protocols
+    libwayland-dev libwayland-bin plasma-wayland-protocols
     librust-wayland-protocols-dev
 )
 # Running it: Qt's print support and X11 platform, CUPS, fonts, Qt's own translations.

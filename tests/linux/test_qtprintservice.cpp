@@ -257,28 +257,6 @@ TEST_F(RealPrintService, LongTextPrintsWholeAndTheSameWhateverTheLayoutWindow)
     EXPECT_EQ(pages.join(' '), words(text.replace(QChar('\r'), QChar(' '))));
 }
 
-// A print job's streams are compressed at zlib's level 3 (its header's FLEVEL 1), and only a
-// print job's: Qt's qCompress on the same thread keeps zlib's default (FLEVEL 2).
-TEST_F(RealPrintService, OnlyAPrintJobCompressesAtItsOwnLevel)
-{
-    fill(*field, kThreeBlocks);
-    const QString pdf = dir.filePath("level.pdf");
-    PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QList<char> levels; // the second header byte of each stream
-    for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at + 1))
-        if (at + 8 < bytes.size() && bytes[at + 7] == 0x78)
-            levels.append(bytes[at + 8]);
-    ASSERT_FALSE(levels.isEmpty());
-    for (char level : levels)
-        EXPECT_EQ(quint8(level), 0x5E);
-    const QByteArray packed = qCompress(bytes.left(4096));
-    EXPECT_EQ(quint8(packed[4]), 0x78);
-    EXPECT_EQ(quint8(packed[5]), 0x9C);
-}
-
 TEST_F(RealPrintService, TextPrintsAtItsPointSize)
 {
     const QString pdf = dir.filePath("sizes.pdf");
@@ -774,23 +752,48 @@ TEST(InstanceOptions, TheInstanceAsksWhatLpWouldSend)
 
 // A running Tapsel prints the same emoji the same way every time: writing one job's colour font
 // into its PDF must not change the widths the next job lays them out at.
-TEST_F(RealPrintService, ColourEmojiPrintAlikeOnEveryPrint)
+TEST_F(RealPrintService, EveryPrintOfOneTextIsAlikeInARunningTapsel)
 {
-    QString emoji;
+    // Layout threads are kept from one long print to the next; the PDF writer's embedding of
+    // colour emoji alters that font for later layouts on the thread whose layout it draws.
+    const auto emojiAt = [](int i) {
+        return QString::fromUcs4(std::array<char32_t, 1>{char32_t(0x1F600 + i % 60)}.data(), 1);
+    };
+    QString emoji, prose, emojiLater;
     for (int i = 0; i < 300; ++i)
-        emoji += QStringLiteral("line %1 ").arg(i) +
-                 QString::fromUcs4(std::array<char32_t, 1>{char32_t(0x1F600 + i % 60)}.data(), 1) +
+        emoji += QStringLiteral("line %1 ").arg(i) + emojiAt(i) +
                  (i % 5 == 4 ? QStringLiteral("\r") : QStringLiteral(" and "));
-    field->setTextAndStyl(emoji, styl::encode({runAt(0, 14)}));
-    QList<PrintedPdf> prints;
-    for (int n = 0; n < 3; ++n) {
-        const QString pdf = dir.filePath(QStringLiteral("print%1.pdf").arg(n));
-        PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
-        prints.append(printed(pdf, dir.path(), {1}));
+    for (int i = 0; i < 900; ++i) {
+        const QString line = QStringLiteral("Line %1 of a long print, in words of a few letters "
+                                            "each, wrapped in the column.")
+                                 .arg(i);
+        prose += line + QChar('\r');
+        emojiLater += line + (i > 600 && i % 7 == 0 ? emojiAt(i) : QString()) + QChar('\r');
     }
-    for (int n : {1, 2}) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(prints[n].words, prints[0].words);
-        EXPECT_EQ(prints[n].pages, prints[0].pages);
+    struct Case {
+        const char *name;
+        QString text;
+    };
+    // In this order: threads kept, then taken by a print that spoils one, then kept again.
+    const QList<Case> cases{
+        {"long, no emoji", prose},
+        {"long, emoji in later windows only", emojiLater},
+        {"colour emoji", emoji},
+        {"long, no emoji, again", prose},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        field->setTextAndStyl(c.text, styl::encode({runAt(0, 14)}));
+        QList<PrintedPdf> prints;
+        for (int n = 0; n < 3; ++n) {
+            const QString pdf = dir.filePath(QStringLiteral("print%1.pdf").arg(n));
+            PrintPages(*field, *pdfJob(pdf), kFixedPageWidth, kFixedPageHeight);
+            prints.append(printed(pdf, dir.path(), {1, pageCount(pdf)}));
+        }
+        for (int n : {1, 2}) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(prints[n].words, prints[0].words);
+            EXPECT_EQ(prints[n].pages, prints[0].pages);
+        }
     }
 }

@@ -2,9 +2,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+
+#include <vector>
 
 namespace platform::cups {
 
@@ -28,6 +31,43 @@ PrinterMetrics::PrinterMetrics(const QPaintDevice &printer) : type_(printer.devT
 int PrinterMetrics::metric(PaintDeviceMetric m) const
 {
     return m >= 0 && m <= PdmDevicePixelRatioScaled ? values_[m] : 0;
+}
+
+namespace {
+
+std::vector<std::unique_ptr<LayoutThread>> &keptThreads()
+{
+    static std::vector<std::unique_ptr<LayoutThread>> kept;
+    return kept;
+}
+
+// A thread ends with its fonts, and Qt's fonts must end before the application.
+void endKeptThreads() { keptThreads().clear(); }
+
+} // namespace
+
+std::unique_ptr<LayoutThread> reuseLayoutThread()
+{
+    std::vector<std::unique_ptr<LayoutThread>> &kept = keptThreads();
+    if (kept.empty())
+        return std::make_unique<LayoutThread>();
+    std::unique_ptr<LayoutThread> thread = std::move(kept.back());
+    kept.pop_back();
+    return thread;
+}
+
+void keepLayoutThread(std::unique_ptr<LayoutThread> thread)
+{
+    std::vector<std::unique_ptr<LayoutThread>> &kept = keptThreads();
+    if (!thread || thread->spoiled() || thread->busy() || kept.size() >= 2 ||
+        !QCoreApplication::instance())
+        return;
+    static bool ending = false;
+    if (!ending) {
+        qAddPostRoutine(endKeptThreads);
+        ending = true;
+    }
+    kept.push_back(std::move(thread));
 }
 
 void layOutForDevice(QTextDocument &document, const QPaintDevice &device, qreal width)

@@ -55,6 +55,10 @@ public:
     std::unique_ptr<QTextDocument> take();
     // Whether a document was given and not taken back.
     bool busy() const;
+    // The thread laid out text in a font that the PDF writer's embedding alters for the
+    // thread's later layouts (a colour emoji font): no other job may use it.
+    void setSpoiled() { spoiled_ = true; }
+    bool spoiled() const { return spoiled_; }
 
 protected:
     void run() override;
@@ -70,8 +74,16 @@ private:
     QThread *owner_ = nullptr; // where the laid-out document goes
     bool done_ = false;
     bool given_ = false; // a document or a maker was given and not taken back
+    bool spoiled_ = false;
     bool stopping_ = false;
 };
+
+// Layout threads kept from one job to the next, so that a job's threads start with their fonts
+// ready: a kept one, else a new one. At most two are kept, and they end before the application
+// does. For the thread that makes the jobs.
+std::unique_ptr<LayoutThread> reuseLayoutThread();
+// Keeps thread for the next job, once its job is done, unless it is spoiled.
+void keepLayoutThread(std::unique_ptr<LayoutThread> thread);
 
 // Lays document out once for device, at width pixels: once the text is all there (formats set
 // later are not laid out again), and at once, not on the layout's own timer.

@@ -10,47 +10,24 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
-#include <zlib.h>
-
-namespace {
-// Print jobs open on this thread: Qt's PDF writer compresses their pages, pictures and fonts
-// here, between the job's first drawing and its end.
-thread_local int openJobs = 0;
-} // namespace
-
-// Qt's PDF writer compresses every page at zlib's default level, which took a quarter of a long
-// print's time. Level 3 takes half as long for a file about a third larger, and the same pages.
-// Qt asks zlib through deflateInit_; this one, in the executable, is the one it finds. Only a
-// print job's own compression changes: a caller that names its level keeps it, and so does any
-// other on this thread or another.
-extern "C" int deflateInit_(z_streamp stream, int level, const char *version, int streamSize)
-{
-    constexpr int kPdfLevel = 3;
-    if (level == Z_DEFAULT_COMPRESSION && openJobs > 0)
-        level = kPdfLevel;
-    return deflateInit2_(stream, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version,
-                         streamSize);
-}
-
 namespace platform::cups {
 
-QtPageContext::QtPageContext(std::shared_ptr<QPrinter> printer) : printer_(std::move(printer))
-{
-    ++openJobs;
-}
+QtPageContext::QtPageContext(std::shared_ptr<QPrinter> printer) : printer_(std::move(printer)) {}
 
 QtPageContext::~QtPageContext()
 {
     if (painter_ && painter_->isActive())
         painter_->end(); // sends the job
-    --openJobs;
+    // The job's fonts are embedded: its layout threads may serve the next job.
+    for (std::unique_ptr<LayoutThread> &thread : layoutThreads_)
+        keepLayoutThread(std::move(thread));
 }
 
 LayoutThread &QtPageContext::layoutThread(int which)
 {
     std::unique_ptr<LayoutThread> &thread = layoutThreads_[which == 0 ? 0 : 1];
     if (!thread)
-        thread = std::make_unique<LayoutThread>();
+        thread = reuseLayoutThread();
     return *thread;
 }
 

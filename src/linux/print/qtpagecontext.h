@@ -33,9 +33,9 @@ public:
     QPrinter &printer() { return *printer_; }
     // nullptr when the job cannot start.
     QPainter *painter();
-    // The job's threads for laying text out, 0 or 1, started on first use. They end with
-    // the context, after the job: its pages are drawn, and its fonts embedded, with their
-    // font engines.
+    // The job's threads for laying text out, 0 or 1, kept from an earlier job or started on
+    // first use. They are the job's until the context ends, after the job: its pages are
+    // drawn, and its fonts embedded, with their font engines.
     LayoutThread &layoutThread(int which);
 
 private:

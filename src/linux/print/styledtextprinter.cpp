@@ -48,7 +48,7 @@ constexpr int kLargestGlyphPicturePx = 256;
 
 // Text shorter than this is laid out in turn: starting the layout threads and their fonts
 // costs more than a few windows laid out ahead win.
-constexpr int kAheadLeastChars = 96 * 1024;
+constexpr int kAheadLeastChars = 16 * 1024;
 
 bool has(char32_t c, UProperty property) { return u_hasBinaryProperty(UChar32(c), property); }
 
@@ -461,7 +461,8 @@ private:
             aheadThread_ = -1;
         }
         ahead_ = Window();
-        if (!w.document)
+        const bool laidOut = w.document != nullptr;
+        if (!laidOut)
             w = copyWindow(start);
         if (w.missing != 0 && !missingLogged_) {
             missingLogged_ = true;
@@ -472,19 +473,38 @@ private:
                                  .toUpper()
                                  .rightJustified(4, QChar('0'))));
         }
-        if (thread < 0 && !w.colourAt.isEmpty()) {
-            // The PDF writer's embedding of the colour font alters the font of the thread whose
-            // layout it draws, for every later layout there: on the main thread a running
-            // Tapsel's next print would take other widths for its emoji. A layout thread ends
-            // with its job.
+        // The PDF writer's embedding of the colour font alters the font of the thread whose
+        // layout it draws, for every later layout there: on the main thread a running Tapsel's
+        // next print would take other widths for its emoji. Such a layout thread is not kept
+        // for another job.
+        if (!laidOut && !w.colourAt.isEmpty())
             thread = windowThread_ == 0 ? 1 : 0;
+        // The next window, when this one ends with a paragraph, is copied and laid out while
+        // this one is laid out, if it was not yet, and drawn; on a thread other than the one
+        // whose fonts this one is drawn with. Until it is taken, that thread alone reads rich_
+        // and the caches the copy fills.
+        if (layOutAhead_ && !w.cut && w.next < end_) {
+            aheadThread_ = thread == 0 ? 1 : 0;
+            context_.layoutThread(aheadThread_)
+                .layOut(
+                    [this, next = w.next] {
+                        Window copy = copyWindow(next);
+                        std::unique_ptr<QTextDocument> document = std::move(copy.document);
+                        ahead_ = std::move(copy);
+                        return document;
+                    },
+                    *metrics_, columnPx_, std::move(drawn_));
+        }
+        if (!laidOut && thread >= 0) {
             LayoutThread &on = context_.layoutThread(thread);
             on.layOut(std::move(w.document), *metrics_, columnPx_);
             w.document = on.take();
-        } else if (thread < 0) {
+        } else if (!laidOut) {
             layOutForDevice(*w.document, context_.printer(), columnPx_);
         }
 
+        if (thread >= 0 && !w.colourAt.isEmpty())
+            context_.layoutThread(thread).setSpoiled();
         window_ = std::move(w.document);
         windowThread_ = thread;
         windowStart_ = start;
@@ -500,21 +520,6 @@ private:
             // it is its only line: every window must move on.
             heldLine_ = block_.layout()->lineCount() - 1;
             heldBack_ = heldLine_ > 0;
-        }
-        // The next window, when this one ends with a paragraph, is copied and laid out while
-        // this one is drawn, on a thread other than the one whose fonts this one is drawn with.
-        // Until it is taken, that thread alone reads rich_ and the caches the copy fills.
-        if (layOutAhead_ && !w.cut && nextStart_ < end_) {
-            aheadThread_ = windowThread_ == 0 ? 1 : 0;
-            context_.layoutThread(aheadThread_)
-                .layOut(
-                    [this, next = nextStart_] {
-                        Window copy = copyWindow(next);
-                        std::unique_ptr<QTextDocument> document = std::move(copy.document);
-                        ahead_ = std::move(copy);
-                        return document;
-                    },
-                    *metrics_, columnPx_, std::move(drawn_));
         }
         if (windowDone())
             nextWindow();
