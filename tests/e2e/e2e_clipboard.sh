@@ -64,7 +64,7 @@ e2e_wait 50 sh -c "[ \$(sed -n 's/^Tapsel\[[0-9]*\]: //p' '$log' | grep -cx 'Cre
 sleep 0.5
 xdotool key Down Down Down Down Return
 e2e_wait 50 xdotool search --onlyvisible --name '^Tapsel Preferences$' || e2e_fail "no Preferences window"
-prefs=$(xdotool search --onlyvisible --name '^Tapsel Preferences$' | head -n 1)
+prefs=$(find_window --onlyvisible --name '^Tapsel Preferences$')
 xdotool windowactivate --sync "$prefs" 2>/dev/null || true
 set_clipboard "${formats[@]}"
 xdotool key ctrl+alt+p
@@ -121,7 +121,7 @@ expected=1
 if [ "$later" = 1 ]; then
     again() { [ "$(jobs_done)" -gt "$((before + 1))" ] || xdotool search --onlyvisible --name '^Tapsel$'; }
     e2e_wait 600 again || e2e_fail "the later request came to nothing"
-    if message=$(xdotool search --onlyvisible --name '^Tapsel$' | head -n 1) && [ -n "$message" ]; then
+    if message=$(find_window --onlyvisible --name '^Tapsel$') && [ -n "$message" ]; then
         xdotool windowactivate --sync "$message" key Return 2>/dev/null || true
     else
         expected=2

@@ -107,7 +107,7 @@ if command -v gnumeric >/dev/null; then
     e2e_wait 600 xdotool search --onlyvisible --name '^budget-sheet\.gnumeric - Gnumeric$' \
         || e2e_fail "gnumeric did not show the sheet: $(tail -n 5 "$tmp/gnumeric.log")"
     sleep 3 # the sheet drawn
-    sheet=$(xdotool search --onlyvisible --name '^budget-sheet\.gnumeric - Gnumeric$' | head -n 1)
+    sheet=$(find_window --onlyvisible --name '^budget-sheet\.gnumeric - Gnumeric$')
     xdotool windowactivate --sync "$sheet" 2>/dev/null || true
     # A1 to D6: the header, four rows and the total.
     xdotool key --clearmodifiers ctrl+Home shift+Right shift+Right shift+Right shift+Down \

@@ -108,7 +108,7 @@ e2e_log "misleading owner: refused, clipboard text still the owner's, still runn
 sleep 0.5
 xdotool key Down Down Down Down Return # "View Preferences"
 e2e_wait 50 xdotool search --onlyvisible --name '^Tapsel Preferences$' || e2e_fail "no Preferences window"
-prefs=$(xdotool search --onlyvisible --name '^Tapsel Preferences$' | head -n 1)
+prefs=$(find_window --onlyvisible --name '^Tapsel Preferences$')
 xdotool windowactivate --sync "$prefs" key ctrl+q
 rc=0
 for _ in $(seq 50); do kill -0 "$TAPSEL_PID" 2>/dev/null || break; sleep 0.1; done

@@ -19,7 +19,7 @@ clear_pdf
 start_driver --timeout 120 PrintOneCopyWNote
 e2e_wait 150 sh -c "xdotool search --onlyvisible --pid $DRIVER_PID --name '^Add a Note to Your Selection\$'" \
     || { cat "$tmp/driver.err" >&2; e2e_fail "the note window did not come up"; }
-note=$(xdotool search --onlyvisible --pid "$DRIVER_PID" --name '^Add a Note to Your Selection$' | head -n 1)
+note=$(find_window --onlyvisible --pid "$DRIVER_PID" --name '^Add a Note to Your Selection$')
 geometry=$(xdotool getwindowgeometry "$note")
 e2e_log "note window: $(tr '\n' ' ' <<<"$geometry")"
 # Tapsel came forward with the window; the keys go to its note field.

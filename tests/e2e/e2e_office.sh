@@ -51,7 +51,7 @@ title='office-document.fodt - LibreOffice Writer'
 e2e_wait 900 xdotool search --onlyvisible --name "$title" \
     || e2e_fail "Writer did not show the document: $(tail -n 5 "$tmp/writer.log")"
 sleep 3 # the document laid out
-window=$(xdotool search --onlyvisible --name "$title" | head -n 1)
+window=$(find_window --onlyvisible --name "$title")
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 e2e_wait 50 sh -c "[ \"\$(xdotool getactivewindow)\" = \"$window\" ]" \
     || e2e_fail "Writer did not come to the front"

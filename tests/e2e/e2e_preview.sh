@@ -16,7 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-preview_window() { xdotool search --name '^Print Preview: [0-9]+ pages?$' | head -n 1; }
+preview_window() { find_window --name '^Print Preview: [0-9]+ pages?$'; }
 
 awk 'BEGIN { for (i = 1; i <= 100; i++) printf "Preview line %03d of the harbour ledger\n", i }' >"$tmp/selection.txt"
 make_user_clipboard yellow

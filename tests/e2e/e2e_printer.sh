@@ -206,7 +206,7 @@ cli_note() {
     "$app/tapsel" --print-note || e2e_fail "--print-note failed"
     e2e_wait 150 xdotool search --onlyvisible --name '^Add a Note to Your Selection$' \
         || e2e_fail "the note window did not come up"
-    note=$(xdotool search --onlyvisible --name '^Add a Note to Your Selection$' | head -n 1)
+    note=$(find_window --onlyvisible --name '^Add a Note to Your Selection$')
     e2e_wait 50 sh -c "[ \"\$(xdotool getactivewindow)\" = \"$note\" ]" || e2e_fail "the note window is not in front"
     xdotool type --delay 20 'Ring the harbour master.'
     sleep 0.3

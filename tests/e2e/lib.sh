@@ -99,6 +99,22 @@ e2e_wait() {
     return 1
 }
 
+# Prints the first window that xdotool search finds with ARGS. xdotool gives up with an X error
+# when a window goes away while it walks the tree, so a search that finds nothing is asked again
+# a few times before it counts.
+find_window() {
+    local ids
+    for _ in 1 2 3 4 5; do
+        ids=$(xdotool search "$@" 2>/dev/null) || ids=
+        if [ -n "$ids" ]; then
+            printf '%s\n' "$ids" | head -n 1
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # Opens FILE in mousepad, brings it to the front and selects all its text.
 # Sets MOUSEPAD_PID and MOUSEPAD_WINDOW.
 start_mousepad() {
