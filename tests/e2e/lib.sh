@@ -151,7 +151,8 @@ set_clipboard() {
     "$owner" "$@" >"$TAPSEL_E2E_TMP/owner.log" 2>&1 &
     CLIPBOARD_OWNER_PID=$!
     local first=${1%%=*}
-    e2e_wait 100 sh -c "xclip -o -selection clipboard -t TARGETS | grep -qx '$first'" \
+    # xclip waits for ever on an owner that goes away before it answers (the one before).
+    e2e_wait 100 sh -c "timeout 2 xclip -o -selection clipboard -t TARGETS | grep -qx '$first'" \
         || e2e_fail "the clipboard owner did not take the clipboard"
 }
 
@@ -161,7 +162,7 @@ check_clipboard() {
     for pair in "$@"; do
         type=${pair%%=*}
         file=${pair#*=}
-        xclip -o -selection clipboard -t "$type" >"$TAPSEL_E2E_TMP/back.bin" 2>/dev/null \
+        timeout 20 xclip -o -selection clipboard -t "$type" >"$TAPSEL_E2E_TMP/back.bin" 2>/dev/null \
             || e2e_fail "clipboard format $type is gone"
         cmp -s "$file" "$TAPSEL_E2E_TMP/back.bin" || e2e_fail "clipboard format $type differs"
     done
