@@ -17,6 +17,19 @@ cleanup() {
 trap cleanup EXIT
 
 preview_window() { find_window --name '^Print Preview: [0-9]+ pages?$'; }
+# The preview window and the pages its title shows, "WINDOW PAGES", once a window found is still
+# there to be asked: one may go away while the preview comes up.
+preview_shown() {
+    local w name
+    for _ in $(seq 100); do
+        if w=$(preview_window) && name=$(xdotool getwindowname "$w" 2>/dev/null); then
+            echo "$w $(sed -E 's/^Print Preview: ([0-9]+) pages?$/\1/' <<<"$name")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
 
 awk 'BEGIN { for (i = 1; i <= 100; i++) printf "Preview line %03d of the harbour ledger\n", i }' >"$tmp/selection.txt"
 make_user_clipboard yellow
@@ -29,8 +42,9 @@ clear_pdf
 
 "$app/tapsel" --preview
 e2e_wait 300 preview_window || e2e_fail "no preview window"
-win=$(preview_window)
-shown=$(xdotool getwindowname "$win" | sed -E 's/^Print Preview: ([0-9]+) pages?$/\1/')
+state=$(preview_shown) || e2e_fail "the preview window went away"
+win=${state%% *}
+shown=${state#* }
 screenshot "$tmp/preview.png"
 check_clipboard "${formats[@]}"
 no_pdf 1 || e2e_fail "the preview printed before it was asked to"
