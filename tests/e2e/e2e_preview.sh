@@ -34,6 +34,9 @@ preview_shown() {
 awk 'BEGIN { for (i = 1; i <= 100; i++) printf "Preview line %03d of the harbour ledger\n", i }' >"$tmp/selection.txt"
 make_user_clipboard yellow
 tapsel_copy
+# A Tapsel an earlier script ended may still be on its way out, holding the request socket
+# that --preview looks for.
+e2e_wait 200 sh -c '! pgrep -x tapsel' || e2e_log "a Tapsel of an earlier script is still running"
 start_tapsel
 start_mousepad "$tmp/selection.txt"
 set_clipboard "${formats[@]}"
